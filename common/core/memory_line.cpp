@@ -1,0 +1,128 @@
+#include "common/core/memory_line.h"
+
+#include <algorithm>
+
+#include "common/core/clock.h"
+
+namespace vqd {
+
+class MemoryHostPort : public PortBackend {
+ public:
+  explicit MemoryHostPort(MemoryLine* line) : line_(line) {}
+  ~MemoryHostPort() override { line_->hostOpen_ = false; }
+
+  bool GetLineMode(LineMode& mode) override {
+    if (line_->vanished_) return false;
+    mode = line_->hostMode_;
+    return true;
+  }
+  bool SetLineMode(const LineMode& mode) override {
+    if (line_->vanished_) return false;
+    return line_->HostSetMode(mode);
+  }
+  bool Write(const uint8_t* data, size_t len) override {
+    if (line_->vanished_) return false;
+    return line_->HostWrite(data, len);
+  }
+  bool QueuedInput(size_t& count) override {
+    if (line_->vanished_) return false;
+    count = line_->HostQueued();
+    return true;
+  }
+  size_t Read(uint8_t* data, size_t len) override {
+    if (line_->vanished_) return 0;
+    return line_->HostRead(data, len);
+  }
+
+ private:
+  MemoryLine* line_;
+};
+
+MemoryLine::MemoryLine() { modeHistory_.push_back({INT64_MIN, hostMode_}); }
+
+MemoryLine::~MemoryLine() = default;
+
+std::unique_ptr<PortBackend> MemoryLine::OpenHost() {
+  if (hostOpen_) return nullptr;
+  hostOpen_ = true;
+  return std::make_unique<MemoryHostPort>(this);
+}
+
+bool MemoryLine::HostSetMode(const LineMode& mode) {
+  if (std::find(refusedBauds_.begin(), refusedBauds_.end(), mode.baud) != refusedBauds_.end()) return false;
+  if (mode.stopBits == StopBits::OnePointFive) return false;  // as on Linux
+  hostMode_ = mode;
+  modeHistory_.push_back({GetClock().NowMs(), mode});
+  modeChanges_.push_back(mode);
+  return true;
+}
+
+bool MemoryLine::HostWrite(const uint8_t* data, size_t len) {
+  const int64_t now = GetClock().NowMs();
+  for (size_t i = 0; i < len; ++i) {
+    const uint8_t b = hostMode_.dataBits == 7 ? static_cast<uint8_t>(data[i] & 0x7F) : data[i];
+    hostLog_.push_back({now, b, hostMode_});
+    if (device_) device_->OnByte(*this, b, hostMode_);
+  }
+  return true;
+}
+
+void MemoryLine::DeviceSend(const std::vector<uint8_t>& bytes, const LineMode& deviceMode, int64_t delayMs) {
+  const int64_t arrival = GetClock().NowMs() + std::max<int64_t>(delayMs, 0);
+  // Kept in order of arrival; bytes of one send stay together.
+  auto pos = std::upper_bound(toHost_.begin(), toHost_.end(), arrival,
+                              [](int64_t t, const InFlight& f) { return t < f.arrival; });
+  for (uint8_t b : bytes) {
+    pos = toHost_.insert(pos, InFlight{arrival, b, deviceMode});
+    ++pos;
+  }
+}
+
+LineMode MemoryLine::HostModeAt(int64_t t) const {
+  LineMode m = modeHistory_.front().second;
+  for (const auto& [time, mode] : modeHistory_) {
+    if (time > t) break;
+    m = mode;
+  }
+  return m;
+}
+
+size_t MemoryLine::HostQueued() {
+  const int64_t now = GetClock().NowMs();
+  size_t n = 0;
+  for (const InFlight& f : toHost_) {
+    if (f.arrival > now) break;
+    ++n;
+  }
+  return n;
+}
+
+size_t MemoryLine::HostRead(uint8_t* data, size_t len) {
+  const size_t n = std::min(len, HostQueued());
+  for (size_t i = 0; i < n; ++i) {
+    const InFlight f = toHost_.front();
+    toHost_.pop_front();
+    const LineMode at = HostModeAt(f.arrival);
+    uint8_t b = f.byte;
+    if (!at.SameFraming(f.mode)) b = 0xFF;
+    else if (at.dataBits == 7) b &= 0x7F;
+    data[i] = b;
+  }
+  return n;
+}
+
+std::vector<uint8_t> MemoryLine::HostBytes() const {
+  std::vector<uint8_t> out;
+  out.reserve(hostLog_.size());
+  for (const SentByte& s : hostLog_) out.push_back(s.byte);
+  return out;
+}
+
+std::unique_ptr<PortBackend> MemoryPortOpener::Open(const std::string& name) {
+  requests_.push_back(name);
+  auto it = lines_.find(name);
+  if (it == lines_.end()) return nullptr;
+  return it->second->OpenHost();
+}
+
+}  // namespace vqd

@@ -1,0 +1,58 @@
+// SerialLink: the thin object around one PC serial port through which the
+// programs talk to a device. It opens a port by name for exclusive use, sets
+// the line mode from a short text such as "9600,N,7,2", writes a buffer and
+// takes whatever bytes have been received at that moment. It never waits for
+// data: all waiting is done by its users with sleeps and timers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/core/serial_port.h"
+
+namespace vqd {
+
+// The parsed form of a mode text; false when the text is refused (fewer than
+// two commas, an unknown parity letter, a stop-bits field other than "1",
+// "1.5" or "2"). Only framing fields are set.
+bool ParseModeText(const std::string& text, LineMode& mode);
+
+class SerialLink {
+ public:
+  SerialLink() = default;
+  ~SerialLink() { Close(); }
+  SerialLink(const SerialLink&) = delete;
+  SerialLink& operator=(const SerialLink&) = delete;
+
+  // 1 on success, 0 when the port is missing, busy or refused (the link then
+  // stays closed). An open link is closed first.
+  int Open(const std::string& name);
+  // Parses the mode text, applies it with DTR off and RTS on. 1 when the port
+  // accepted it; 0 when the text is refused or the port refuses the mode, in
+  // both cases the line keeps its previous settings.
+  int SetMode(const std::string& modeText);
+  // One write of the whole buffer; the driver's success flag.
+  bool Write(const uint8_t* data, size_t len);
+  bool Write(const std::vector<uint8_t>& data) { return Write(data.data(), data.size()); }
+  // Reads exactly the bytes queued now, at most capacity; 0 when nothing is
+  // queued, the read fails or the port is closed.
+  size_t ReadAvailable(uint8_t* buffer, size_t capacity);
+  std::vector<uint8_t> ReadAvailable(size_t capacity);
+
+  // "The handle is not 0".
+  bool IsOpen() const { return port_ != nullptr; }
+  // Closes the port when open ("close the handle and set it to 0").
+  void Close() { port_.reset(); }
+
+  // The line mode last read back from the port (after SetMode).
+  const LineMode& LastMode() const { return mode_; }
+
+ private:
+  std::unique_ptr<PortBackend> port_;
+  LineMode mode_;
+};
+
+}  // namespace vqd

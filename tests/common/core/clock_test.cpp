@@ -1,0 +1,83 @@
+#include "common/core/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vqd {
+namespace {
+
+struct Recorder : TimerTarget {
+  VirtualClock* clock = nullptr;
+  std::vector<std::pair<int64_t, int>> ticks;
+  int killAtFirst = -1;
+  void OnTimerTick(int id) override {
+    ticks.push_back({clock->NowMs(), id});
+    if (id == killAtFirst) clock->KillTimer(this, id);
+  }
+};
+
+TEST(VirtualClock, TimersFireOnlyFromTheLoopAndInTimeOrder) {
+  VirtualClock clock;
+  Recorder r;
+  r.clock = &clock;
+  r.killAtFirst = 1;
+  clock.SetTimer(&r, 1, 3000);  // one-shot, killed at its first tick
+  clock.SetTimer(&r, 2, 50);
+  clock.SleepMs(5000);  // a sleep delivers no timer ticks
+  EXPECT_TRUE(r.ticks.empty());
+  clock.RunFor(0);
+  // Both timers were overdue: they fire once each, not once per missed period.
+  ASSERT_EQ(r.ticks.size(), 2u);
+  r.ticks.clear();
+  clock.KillTimer(&r, 2);
+  clock.SetTimer(&r, 2, 50);
+  clock.RunFor(200);
+  ASSERT_EQ(r.ticks.size(), 4u);
+  EXPECT_EQ(r.ticks[0].first, 5050);
+  EXPECT_EQ(r.ticks[3].first, 5200);
+  EXPECT_FALSE(clock.TimerRunning(&r, 1));
+}
+
+TEST(VirtualClock, BackgroundEventsFireDuringSleeps) {
+  VirtualClock clock;
+  std::vector<int64_t> seen;
+  clock.Schedule(100, [&] { seen.push_back(clock.NowMs()); });
+  clock.Schedule(30, [&] { seen.push_back(clock.NowMs()); });
+  clock.SleepMs(50);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], 30);
+  EXPECT_EQ(clock.NowMs(), 50);
+  clock.SleepMs(50);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1], 100);
+}
+
+TEST(VirtualClock, UtcFollowsTheClock) {
+  VirtualClock clock;
+  UtcTime t;
+  t.year = 2024;
+  t.month = 12;
+  t.day = 31;
+  t.hour = 23;
+  t.minute = 59;
+  t.second = 30;
+  t.millisecond = 250;
+  clock.SetUtc(t);
+  UtcTime now = clock.UtcNow();
+  EXPECT_EQ(now.dayOfWeek, 2);  // Tuesday
+  EXPECT_EQ(now.millisecond, 250);
+  clock.SleepMs(30000);
+  now = clock.UtcNow();
+  EXPECT_EQ(now.year, 2025);
+  EXPECT_EQ(now.month, 1);
+  EXPECT_EQ(now.day, 1);
+  EXPECT_EQ(now.hour, 0);
+  EXPECT_EQ(now.minute, 0);
+  EXPECT_EQ(now.second, 0);
+  EXPECT_EQ(now.millisecond, 250);
+  EXPECT_EQ(now.dayOfWeek, 3);
+}
+
+}  // namespace
+}  // namespace vqd
