@@ -1,0 +1,309 @@
+#include "common/core/registry.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "common/core/format.h"
+#include "common/core/text.h"
+
+namespace vqd {
+
+namespace {
+
+// ---- paths -----------------------------------------------------------------
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return home;
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
+  return {};
+}
+
+const char* HiveFolder(RegistryHive hive) {
+  switch (hive) {
+    case RegistryHive::CurrentUser:
+      return "HKEY_CURRENT_USER";
+    case RegistryHive::LocalMachine:
+      return "HKEY_LOCAL_MACHINE";
+  }
+  return nullptr;
+}
+
+// Splits "Software\\MirtalParam" into its components. nullopt when a
+// component is empty, "." or "..", or holds a '/' or a zero byte: a key name
+// must stay a plain name inside the registry folder.
+std::optional<std::vector<std::string>> SplitKeyPath(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = path.find('\\', start);
+    std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part.empty() || part == "." || part == ".." || part.find('/') != std::string::npos ||
+        part.find('\0') != std::string::npos) {
+      return std::nullopt;
+    }
+    parts.push_back(std::move(part));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return parts;
+}
+
+// Makes a folder (mode 0700) unless a folder of that name is already there.
+bool MakeFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0700) == 0) return true;
+  if (errno != EEXIST) return false;
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Makes every missing folder of an absolute path.
+bool MakeFolders(const std::string& path) {
+  for (size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1)) {
+    if (!MakeFolder(path.substr(0, pos))) return false;
+  }
+  return MakeFolder(path);
+}
+
+// ---- the value lines ---------------------------------------------------------
+//
+// One value per line:
+//   "name"=sz:"text"
+//   "name"=dword:0000000a
+// Names and texts escape backslash, quote, CR, LF and the zero byte. Any
+// other line (hand-edited, garbled, a type this layer does not know) is kept
+// as it is and never taken for a value.
+
+enum class ValueType { Text, Dword };
+
+struct Value {
+  std::string name;
+  ValueType type = ValueType::Text;
+  std::string text;
+};
+
+void AppendQuoted(std::string& out, const std::string& s) {
+  out.push_back('"');
+  for (char c : s) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\0': out += "\\0"; break;
+      default: out.push_back(c);
+    }
+  }
+  out.push_back('"');
+}
+
+// Reads a quoted, escaped string starting at line[i] (the opening quote);
+// leaves i after the closing quote.
+bool ReadQuoted(const std::string& line, size_t& i, std::string& out) {
+  if (i >= line.size() || line[i] != '"') return false;
+  out.clear();
+  for (++i; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '"') {
+      ++i;
+      return true;
+    }
+    if (c != '\\') {
+      out.push_back(c);
+      continue;
+    }
+    if (++i >= line.size()) return false;
+    switch (line[i]) {
+      case '\\': out.push_back('\\'); break;
+      case '"': out.push_back('"'); break;
+      case 'n': out.push_back('\n'); break;
+      case 'r': out.push_back('\r'); break;
+      case '0': out.push_back('\0'); break;
+      default: return false;
+    }
+  }
+  return false;
+}
+
+std::optional<Value> ParseLine(std::string line) {
+  // A file edited on Windows may end its lines with CR LF.
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  Value v;
+  size_t i = 0;
+  if (!ReadQuoted(line, i, v.name)) return std::nullopt;
+  const std::string rest = line.substr(i);
+  if (rest.rfind("=sz:", 0) == 0) {
+    i += 4;
+    if (!ReadQuoted(line, i, v.text) || i != line.size()) return std::nullopt;
+    v.type = ValueType::Text;
+    return v;
+  }
+  if (rest.rfind("=dword:", 0) == 0) {
+    const std::string digits = rest.substr(7);
+    if (digits.size() != 8) return std::nullopt;
+    for (char c : digits) {
+      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return std::nullopt;
+    }
+    v.type = ValueType::Dword;
+    v.text = digits;
+    return v;
+  }
+  return std::nullopt;
+}
+
+std::string TextLine(const std::string& name, const std::string& text) {
+  std::string line;
+  AppendQuoted(line, name);
+  line += "=sz:";
+  AppendQuoted(line, text);
+  return line;
+}
+
+std::string DwordLine(const std::string& name, uint32_t value) {
+  std::string line;
+  AppendQuoted(line, name);
+  line += "=dword:";
+  line += Format("%08x", static_cast<unsigned>(value));
+  return line;
+}
+
+// Reads the key file as lines. A missing file is an empty key; any other
+// failure is reported, so that a rewrite never replaces what could not be
+// read.
+bool ReadLines(const std::string& file, std::vector<std::string>& lines) {
+  lines.clear();
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return errno == ENOENT;
+  std::string content;
+  char buf[4096];
+  size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, got);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  if (!ok) return false;
+  size_t start = 0;
+  while (start < content.size()) {
+    size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    lines.push_back(content.substr(start, end - start));
+    start = end + 1;
+  }
+  return true;
+}
+
+// Writes the lines to a temporary file beside the key file and renames it
+// over the key file, so that the key file is always either the old or the
+// new one.
+bool WriteLinesAtomically(const std::string& file, const std::vector<std::string>& lines) {
+  std::string content;
+  for (const std::string& line : lines) {
+    content += line;
+    content.push_back('\n');
+  }
+  std::string tmp = file + ".tmp.XXXXXX";
+  const int fd = mkstemp(tmp.data());
+  if (fd < 0) return false;
+  bool ok = true;
+  size_t done = 0;
+  while (ok && done < content.size()) {
+    const ssize_t n = write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<size_t>(n);
+  }
+  if (ok && fsync(fd) != 0) ok = false;
+  if (close(fd) != 0) ok = false;
+  if (ok && std::rename(tmp.c_str(), file.c_str()) != 0) ok = false;
+  if (!ok) unlink(tmp.c_str());
+  return ok;
+}
+
+}  // namespace
+
+std::string RegistryRoot() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  // A relative XDG_CONFIG_HOME is not valid and is ignored like an unset one.
+  std::string base = (xdg && xdg[0] == '/') ? std::string(xdg) : std::string();
+  if (base.empty()) {
+    const std::string home = HomeFolder();
+    if (home.empty()) return {};
+    base = home + "/.config";
+  }
+  return base + "/vqd/registry";
+}
+
+bool RegistryKey::Create(RegistryHive hive, const std::string& path) {
+  Close();
+  const char* hiveFolder = HiveFolder(hive);
+  const auto parts = SplitKeyPath(path);
+  const std::string root = RegistryRoot();
+  if (!hiveFolder || !parts || root.empty() || root[0] != '/') return false;
+  std::string folder = root + "/" + hiveFolder;
+  for (size_t i = 0; i + 1 < parts->size(); ++i) folder += "/" + (*parts)[i];
+  if (!MakeFolders(folder)) return false;
+  const std::string file = folder + "/" + parts->back() + ".reg";
+  // The key must be readable and writable, as a key opened with full access.
+  const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  file_ = file;
+  open_ = true;
+  return true;
+}
+
+bool RegistryKey::QueryString(const std::string& name, std::string& value, size_t maxChars) const {
+  if (!open_) return false;
+  std::vector<std::string> lines;
+  if (!ReadLines(file_, lines)) return false;
+  for (const std::string& line : lines) {
+    const auto v = ParseLine(line);
+    if (!v || v->name != name) continue;
+    // The first line of that name is the value.
+    if (v->type != ValueType::Text) return false;
+    // The text and its terminator must fit maxChars characters.
+    if (Utf8Length(v->text) >= maxChars) return false;
+    value = v->text;
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+bool StoreLine(const std::string& file, const std::string& name, const std::string& newLine) {
+  std::vector<std::string> lines;
+  if (!ReadLines(file, lines)) return false;
+  bool replaced = false;
+  for (std::string& line : lines) {
+    const auto v = ParseLine(line);
+    if (v && v->name == name) {
+      line = newLine;
+      replaced = true;
+      break;
+    }
+  }
+  if (!replaced) lines.push_back(newLine);
+  return WriteLinesAtomically(file, lines);
+}
+
+}  // namespace
+
+bool RegistryKey::SetString(const std::string& name, const std::string& value) {
+  if (!open_) return false;
+  return StoreLine(file_, name, TextLine(name, value));
+}
+
+bool RegistryKey::SetDword(const std::string& name, uint32_t value) {
+  if (!open_) return false;
+  return StoreLine(file_, name, DwordLine(name, value));
+}
+
+}  // namespace vqd

@@ -1,0 +1,53 @@
+// A small file-backed registry: keys of text values, as the programs keep
+// their last PC serial port.
+//
+// Each key is one file under the registry root:
+//   $XDG_CONFIG_HOME/vqd/registry/<HIVE>/<key path>.reg
+// ($XDG_CONFIG_HOME defaults to ~/.config), e.g.
+//   ~/.config/vqd/registry/HKEY_CURRENT_USER/Software/MirtalParam.reg
+// holding lines such as
+//   "COM port"=sz:"COM1"
+// Tests isolate it by pointing XDG_CONFIG_HOME at a temporary folder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vqd {
+
+enum class RegistryHive { CurrentUser, LocalMachine };
+
+// The folder that holds the hives.
+std::string RegistryRoot();
+
+class RegistryKey {
+ public:
+  RegistryKey() = default;
+  ~RegistryKey() { Close(); }
+  RegistryKey(const RegistryKey&) = delete;
+  RegistryKey& operator=(const RegistryKey&) = delete;
+
+  // Creates or opens hive\path (path with backslashes, "Software\\MirtalParam").
+  // false when the key cannot be created (the folder cannot be made or
+  // written).
+  bool Create(RegistryHive hive, const std::string& path);
+  bool IsOpen() const { return open_; }
+  void Close() { open_ = false; }
+
+  // Reads a text value. false when the value is missing, is not a text, or
+  // holds maxChars or more characters (it would not fit a buffer of maxChars
+  // with its terminator).
+  bool QueryString(const std::string& name, std::string& value, size_t maxChars) const;
+  // Stores a text value; false when the key is not open or cannot be
+  // written.
+  bool SetString(const std::string& name, const std::string& value);
+  // Stores a 32-bit number value (not a text; QueryString refuses it).
+  bool SetDword(const std::string& name, uint32_t value);
+
+ private:
+  bool open_ = false;
+  std::string file_;
+};
+
+}  // namespace vqd

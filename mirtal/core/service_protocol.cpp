@@ -1,0 +1,120 @@
+#include "mirtal/core/service_protocol.h"
+
+#include "common/core/checksum.h"
+#include "common/core/clock.h"
+#include "common/core/modbus_ascii.h"
+
+namespace mirtal {
+
+namespace {
+
+constexpr size_t kQueueCapacity = 4096;
+
+// Reads and discards what the line still carries: waits up to 250 ms for the
+// first bytes (skipped when skipFirstPhase), then, while reads keep
+// returning bytes, reads again every 25 ms for at most 500 ms more.
+void DrainLine(vqd::SerialLink& port, bool skipFirstPhase) {
+  vqd::Clock& clock = vqd::GetClock();
+  uint8_t buf[kQueueCapacity];
+  size_t got = port.ReadAvailable(buf, sizeof buf);
+  if (!skipFirstPhase) {
+    const int64_t start = clock.NowMs();
+    while (got == 0 && clock.NowMs() - start < 250) {
+      // The platform polls with a zero-length sleep; one millisecond keeps
+      // the loop from spinning and lets a virtual clock move.
+      clock.SleepMs(1);
+      got = port.ReadAvailable(buf, sizeof buf);
+    }
+  }
+  const int64_t start = clock.NowMs();
+  while (got != 0 && clock.NowMs() - start < 500) {
+    clock.SleepMs(25);
+    got = port.ReadAvailable(buf, sizeof buf);
+  }
+}
+
+// Three wake-up pulses: a zero byte, 75 ms, a zero byte, 200 ms, a zero byte.
+void SendWakePulses(vqd::SerialLink& port) {
+  vqd::Clock& clock = vqd::GetClock();
+  const uint8_t zero = 0x00;
+  port.Write(&zero, 1);
+  clock.SleepMs(75);
+  port.Write(&zero, 1);
+  clock.SleepMs(200);
+  port.Write(&zero, 1);
+}
+
+// Switches to the service-mode line, waits 50 ms and takes the answer.
+std::vector<uint8_t> TakeWakeAnswer(vqd::SerialLink& port) {
+  port.SetMode("19200,E,8,1");
+  vqd::GetClock().SleepMs(50);
+  return port.ReadAvailable(kQueueCapacity);
+}
+
+// The device word of a wake-up answer; an answer shorter than two bytes
+// counts as no answer.
+uint16_t DeviceWord(const std::vector<uint8_t>& answer) {
+  if (answer.size() < 2) return kNoServiceMode;
+  return static_cast<uint16_t>(answer[0] << 8 | answer[1]);
+}
+
+}  // namespace
+
+uint16_t EnterServiceMode(vqd::SerialLink& port, ServiceModeHost& host) {
+  vqd::Clock& clock = vqd::GetClock();
+  host.SetEthernet(false);
+
+  DrainLine(port, false);
+
+  // MODBUS ASCII broadcast probe: address 0, function 0x64, data 00, LRC 9C.
+  port.SetMode("9600,N,7,2");
+  clock.SleepMs(1);
+  static const uint8_t kProbe[] = {':', '0', '0', '6', '4', '0', '0', '9', 'C', '\r', '\n'};
+  port.Write(kProbe, sizeof kProbe);
+  clock.SleepMs(100);
+  const std::vector<uint8_t> probeAnswer = port.ReadAvailable(kQueueCapacity);
+  // A transducer that answers the probe speaks MODBUS ASCII and has no
+  // service mode.
+  if (probeAnswer.size() == 13) return kNoServiceMode;
+
+  clock.SleepMs(800);
+  port.SetMode("76800,N,8,1");
+  DrainLine(port, !probeAnswer.empty());
+
+  SendWakePulses(port);
+  std::vector<uint8_t> answer = TakeWakeAnswer(port);
+  uint16_t word = DeviceWord(answer);
+
+  if (word == kNoServiceMode) {
+    // Second attempt with slower pulses.
+    port.SetMode("4800,N,8,1");
+    SendWakePulses(port);
+    answer = TakeWakeAnswer(port);
+    word = DeviceWord(answer);
+    if (word == kNoServiceMode) return kNoServiceMode;
+  }
+
+  const bool ethernet = (answer.size() == 8 || answer.size() == 6) && answer[2] == 'I' && answer[3] == 'P';
+  host.SetEthernet(ethernet);
+  host.EnableIpControls(ethernet);
+  host.ResetPortControls();
+  host.FillProtocolCombos();
+  return word;
+}
+
+std::vector<uint8_t> RtuFrame(const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> frame = body;
+  vqd::AppendCrc16(frame);
+  return frame;
+}
+
+std::vector<uint8_t> AsciiFrame(const std::vector<uint8_t>& body) { return vqd::BuildAsciiFrame(body); }
+
+std::vector<uint8_t> IdentifyRequest(bool rtu, uint16_t id) {
+  const std::vector<uint8_t> body = {0x01, 0x64, static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id & 0xFF)};
+  return rtu ? RtuFrame(body) : AsciiFrame(body);
+}
+
+std::vector<uint8_t> PasswordProbe() { return RtuFrame({0x01, 0x65, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}); }
+
+}  // namespace mirtal

@@ -1,0 +1,224 @@
+#include "common/core/registry.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace vqd {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Points the registry at a fresh temporary folder for each test.
+class RegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "vqd_registry_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_ = std::string(old);
+    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (saved_) setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  fs::path KeyFile(const std::string& hive, const std::string& rel) const {
+    return dir_ / "vqd" / "registry" / hive / rel;
+  }
+  static std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  fs::path dir_;
+  std::optional<std::string> saved_;
+};
+
+TEST_F(RegistryTest, RootFollowsXdgConfigHome) {
+  EXPECT_EQ(RegistryRoot(), (dir_ / "vqd" / "registry").string());
+  const char* home = std::getenv("HOME");
+  if (home && *home) {
+    setenv("XDG_CONFIG_HOME", "", 1);
+    EXPECT_EQ(RegistryRoot(), std::string(home) + "/.config/vqd/registry");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(RegistryRoot(), std::string(home) + "/.config/vqd/registry");
+  }
+}
+
+TEST_F(RegistryTest, CreateSetAndQueryRoundTrip) {
+  RegistryKey key;
+  ASSERT_TRUE(key.Create(RegistryHive::CurrentUser, "Software\\MirtalParam"));
+  EXPECT_TRUE(key.IsOpen());
+  const fs::path file = KeyFile("HKEY_CURRENT_USER", "Software/MirtalParam.reg");
+  EXPECT_TRUE(fs::is_regular_file(file));
+  struct stat st {};
+  ASSERT_EQ(stat(file.parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  std::string value = "untouched";
+  EXPECT_FALSE(key.QueryString("COM port", value, 10));  // missing
+  EXPECT_EQ(value, "untouched");
+
+  ASSERT_TRUE(key.SetString("COM port", "COM1"));
+  ASSERT_TRUE(key.SetString("Имя", "Порт \"НЕТ\"\\ с\nпереводом"));
+  EXPECT_EQ(Read(file), "\"COM port\"=sz:\"COM1\"\n\"Имя\"=sz:\"Порт \\\"НЕТ\\\"\\\\ с\\nпереводом\"\n");
+
+  // Values are read from the file, also through another key object.
+  RegistryKey again;
+  ASSERT_TRUE(again.Create(RegistryHive::CurrentUser, "Software\\MirtalParam"));
+  EXPECT_TRUE(again.QueryString("COM port", value, 10));
+  EXPECT_EQ(value, "COM1");
+  EXPECT_TRUE(again.QueryString("Имя", value, 100));
+  EXPECT_EQ(value, "Порт \"НЕТ\"\\ с\nпереводом");
+
+  // Setting a value again replaces it in place.
+  ASSERT_TRUE(key.SetString("COM port", "НЕТ"));
+  EXPECT_TRUE(key.QueryString("COM port", value, 10));
+  EXPECT_EQ(value, "НЕТ");
+  EXPECT_EQ(Read(file).find("\"COM port\""), 0u);
+
+  // The other hive is another folder.
+  RegistryKey machine;
+  ASSERT_TRUE(machine.Create(RegistryHive::LocalMachine, "Software\\ConfVQD_LED"));
+  EXPECT_TRUE(fs::is_regular_file(KeyFile("HKEY_LOCAL_MACHINE", "Software/ConfVQD_LED.reg")));
+  EXPECT_FALSE(machine.QueryString("COM port", value, 10));
+
+  key.Close();
+  EXPECT_FALSE(key.IsOpen());
+  EXPECT_FALSE(key.QueryString("COM port", value, 10));
+  EXPECT_FALSE(key.SetString("COM port", "COM2"));
+}
+
+TEST_F(RegistryTest, QueryRefusesTooLongTextsAndNumbers) {
+  RegistryKey key;
+  ASSERT_TRUE(key.Create(RegistryHive::CurrentUser, "Software\\MirtalParam"));
+  std::string value;
+
+  // maxChars counts characters with the terminator, not bytes.
+  ASSERT_TRUE(key.SetString("port", "ПОРТ567890"));  // 10 characters
+  EXPECT_FALSE(key.QueryString("port", value, 10));
+  EXPECT_TRUE(key.QueryString("port", value, 11));
+  ASSERT_TRUE(key.SetString("port", "ПОРТ56789"));  // 9 characters, 13 bytes
+  EXPECT_TRUE(key.QueryString("port", value, 10));
+  EXPECT_EQ(value, "ПОРТ56789");
+  ASSERT_TRUE(key.SetString("port", "COM10"));  // does not fit five characters
+  EXPECT_FALSE(key.QueryString("port", value, 5));
+  ASSERT_TRUE(key.SetString("empty", ""));
+  EXPECT_TRUE(key.QueryString("empty", value, 1));
+  EXPECT_EQ(value, "");
+  EXPECT_FALSE(key.QueryString("empty", value, 0));
+
+  // A number is not a text, and a text stored over it is.
+  ASSERT_TRUE(key.SetDword("COM port", 10));
+  EXPECT_FALSE(key.QueryString("COM port", value, 10));
+  EXPECT_NE(Read(KeyFile("HKEY_CURRENT_USER", "Software/MirtalParam.reg")).find("\"COM port\"=dword:0000000a\n"),
+            std::string::npos);
+  ASSERT_TRUE(key.SetString("COM port", "COM3"));
+  EXPECT_TRUE(key.QueryString("COM port", value, 10));
+  EXPECT_EQ(value, "COM3");
+}
+
+TEST_F(RegistryTest, KeyPathsStayInsideTheRegistry) {
+  RegistryKey key;
+  for (const char* path : {"", "Software\\", "\\Software", "Software\\\\Param", "..", "Software\\..\\..\\x",
+                           ".", "Software\\.", "../escape", "Software\\a/b", "/etc/passwd"}) {
+    EXPECT_FALSE(key.Create(RegistryHive::CurrentUser, path)) << path;
+    EXPECT_FALSE(key.IsOpen());
+  }
+  // Nothing was made outside the hive folders.
+  for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+    const std::string rel = fs::relative(entry.path(), dir_).string();
+    EXPECT_TRUE(rel == "vqd" || rel.rfind("vqd/registry", 0) == 0) << rel;
+    EXPECT_TRUE(entry.is_directory()) << rel;
+  }
+  EXPECT_TRUE(key.Create(RegistryHive::CurrentUser, "Software\\..x\\a.b"));
+  EXPECT_TRUE(fs::is_regular_file(KeyFile("HKEY_CURRENT_USER", "Software/..x/a.b.reg")));
+}
+
+TEST_F(RegistryTest, UnwritableRootFailsCreate) {
+  // A file stands where the registry folder should be.
+  fs::create_directories(dir_ / "vqd");
+  std::ofstream(dir_ / "vqd" / "registry") << "not a folder";
+  RegistryKey key;
+  EXPECT_FALSE(key.Create(RegistryHive::CurrentUser, "Software\\MirtalParam"));
+  EXPECT_FALSE(key.IsOpen());
+  EXPECT_FALSE(key.SetString("COM port", "COM1"));
+  std::string value;
+  EXPECT_FALSE(key.QueryString("COM port", value, 10));
+  EXPECT_EQ(Read(dir_ / "vqd" / "registry"), "not a folder");
+
+  // A folder stands where the key file should be.
+  setenv("XDG_CONFIG_HOME", (dir_ / "other").c_str(), 1);
+  fs::create_directories(dir_ / "other" / "vqd" / "registry" / "HKEY_CURRENT_USER" / "Software" / "MirtalParam.reg");
+  EXPECT_FALSE(key.Create(RegistryHive::CurrentUser, "Software\\MirtalParam"));
+}
+
+TEST_F(RegistryTest, RewriteKeepsLinesItDoesNotUnderstand) {
+  RegistryKey key;
+  ASSERT_TRUE(key.Create(RegistryHive::CurrentUser, "Software\\MirtalParam"));
+  const fs::path file = KeyFile("HKEY_CURRENT_USER", "Software/MirtalParam.reg");
+  const std::string garbled =
+      "# hand-written note\n"
+      "\n"
+      "\"COM port\"=sz:\"COM7\n"          // no closing quote
+      "\"Binary\"=hex:01,02\n"            // a type this layer does not know
+      "\"Num\"=dword:12\n"                // too few digits
+      "\"Bad escape\"=sz:\"a\\qb\"\n"
+      "\"Windows\"=sz:\"COM4\"\r\n"       // CR LF line end
+      "\xFF\xFE broken bytes";             // no line end at all
+  std::ofstream(file, std::ios::binary) << garbled;
+
+  std::string value;
+  EXPECT_FALSE(key.QueryString("COM port", value, 10));
+  EXPECT_FALSE(key.QueryString("Bad escape", value, 10));
+  EXPECT_TRUE(key.QueryString("Windows", value, 10));
+  EXPECT_EQ(value, "COM4");
+
+  ASSERT_TRUE(key.SetString("COM port", "COM1"));
+  ASSERT_TRUE(key.SetString("Windows", "COM5"));
+  EXPECT_EQ(Read(file),
+            "# hand-written note\n"
+            "\n"
+            "\"COM port\"=sz:\"COM7\n"
+            "\"Binary\"=hex:01,02\n"
+            "\"Num\"=dword:12\n"
+            "\"Bad escape\"=sz:\"a\\qb\"\n"
+            "\"Windows\"=sz:\"COM5\"\n"
+            "\xFF\xFE broken bytes\n"
+            "\"COM port\"=sz:\"COM1\"\n");
+  EXPECT_TRUE(key.QueryString("COM port", value, 10));
+  EXPECT_EQ(value, "COM1");
+  // No temporary file is left behind.
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 1u);
+}
+
+TEST_F(RegistryTest, WritesFailCleanlyWhenTheKeyFolderVanishes) {
+  RegistryKey key;
+  ASSERT_TRUE(key.Create(RegistryHive::CurrentUser, "Software\\MirtalParam"));
+  ASSERT_TRUE(key.SetString("COM port", "COM2"));
+  // The folder disappears while the key is open: writing fails cleanly.
+  fs::remove_all(dir_ / "vqd");
+  EXPECT_FALSE(key.SetString("COM port", "COM3"));
+  std::string value;
+  EXPECT_FALSE(key.QueryString("COM port", value, 10));
+}
+
+}  // namespace
+}  // namespace vqd

@@ -1,0 +1,75 @@
+// The simulated transducer's answers to identify requests, as the
+// configurator's later transactions rely on them.
+#include <gtest/gtest.h>
+
+#include "common/core/checksum.h"
+#include "common/core/clock.h"
+#include "common/core/memory_line.h"
+#include "common/core/serial_link.h"
+#include "mirtal/core/service_protocol.h"
+#include "tools/sim/transducer_sim.h"
+
+namespace vqd::sim {
+namespace {
+
+struct Host : mirtal::ServiceModeHost {
+  void SetEthernet(bool) override {}
+  void EnableIpControls(bool) override {}
+  void ResetPortControls() override {}
+  void FillProtocolCombos() override {}
+};
+
+class SimIdentify : public testing::Test {
+ protected:
+  void SetUp() override {
+    opener.Bind("COM1", &line);
+    line.Attach(&device);
+    device.Config().deviceId = 0x0104;
+    device.Config().image = {0xAA, 0xBB, 0xCC};
+    ASSERT_EQ(port.Open("COM1"), 1);
+  }
+  std::vector<uint8_t> Ask(const std::vector<uint8_t>& frame) {
+    port.Write(frame);
+    clock.SleepMs(50);
+    return port.ReadAvailable(4096);
+  }
+
+  VirtualClock clock;
+  ScopedClock useClock{&clock};
+  MemoryLine line;
+  MemoryPortOpener opener;
+  ScopedPortOpener useOpener{&opener};
+  TransducerSim device;
+  SerialLink port;
+  Host host;
+};
+
+TEST_F(SimIdentify, RtuInServiceModeRefusesAnotherIdAndSendsTheImage) {
+  ASSERT_NE(mirtal::EnterServiceMode(port, host), mirtal::kNoServiceMode);
+  std::vector<uint8_t> refusal = Ask(mirtal::IdentifyRequest(true, 0));
+  EXPECT_TRUE(CheckRtuCrc(refusal));
+  refusal.resize(refusal.size() - 2);
+  EXPECT_EQ(refusal, (std::vector<uint8_t>{0x01, 0xE4, 0x01, 0x04}));
+
+  std::vector<uint8_t> image = Ask(mirtal::IdentifyRequest(true, 0x0104));
+  EXPECT_TRUE(CheckRtuCrc(image));
+  image.resize(image.size() - 2);
+  EXPECT_EQ(image, (std::vector<uint8_t>{0x01, 0x64, 0xAA, 0xBB, 0xCC}));
+}
+
+TEST_F(SimIdentify, ServiceModeLapsesAndRtuRequestsGoUnanswered) {
+  device.Config().serviceModeMs = 9000;
+  ASSERT_NE(mirtal::EnterServiceMode(port, host), mirtal::kNoServiceMode);
+  clock.SleepMs(9500);
+  EXPECT_TRUE(Ask(mirtal::IdentifyRequest(true, 0x0104)).empty());
+}
+
+TEST_F(SimIdentify, LegacyAnswersInModbusAscii) {
+  device.Config().kind = TransducerConfig::Kind::Legacy;
+  ASSERT_EQ(mirtal::EnterServiceMode(port, host), mirtal::kNoServiceMode);
+  const std::vector<uint8_t> reply = Ask(mirtal::IdentifyRequest(false, 0x0104));
+  EXPECT_EQ(std::string(reply.begin(), reply.end()), ":0164AABBCC6A\r\n");
+}
+
+}  // namespace
+}  // namespace vqd::sim

@@ -1,0 +1,92 @@
+#include "tools/sim/pty_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "common/core/clock.h"
+#include "common/core/termios_port.h"
+
+namespace vqd::sim {
+
+PtyServer::PtyServer(TransducerSim& device) : device_(device) {
+  device_.SetSink([this](const std::vector<uint8_t>& bytes, const LineMode&, int64_t delayMs) {
+    pending_.push_back({GetClock().NowMs() + delayMs, bytes});
+  });
+}
+
+PtyServer::~PtyServer() {
+  device_.SetSink(nullptr);
+  if (keepSlave_ >= 0) close(keepSlave_);
+  if (master_ >= 0) close(master_);
+}
+
+bool PtyServer::Start(std::string& error) {
+  int slave = -1;
+  char name[256] = {};
+  if (openpty(&master_, &slave, name, nullptr, nullptr) != 0) {
+    error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+    return false;
+  }
+  slavePath_ = name;
+  // Raw mode on the device's side too, so nothing is echoed or translated.
+  TermiosSettings s;
+  if (ReadTermiosSettings(slave, s)) {
+    LineMode m = DecodeTermiosSettings(s);
+    if (BuildTermiosSettings(m, s)) WriteTermiosSettings(slave, s);
+  }
+  // Keeping a descriptor of the slave open means the master sees no hang-up
+  // between two programs' sessions. The programs open it exclusively, which
+  // this descriptor does not prevent.
+  keepSlave_ = slave;
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  return true;
+}
+
+LineMode PtyServer::CurrentMode() {
+  // On the master side the terminal ioctls report the slave's settings.
+  TermiosSettings s;
+  if (master_ >= 0 && ReadTermiosSettings(master_, s)) return DecodeTermiosSettings(s);
+  return LineMode{};
+}
+
+void PtyServer::Serve(int timeoutMs) {
+  Clock& clock = GetClock();
+  const int64_t end = clock.NowMs() + timeoutMs;
+  for (;;) {
+    const int64_t now = clock.NowMs();
+    while (!pending_.empty() && pending_.front().due <= now) {
+      const std::vector<uint8_t>& bytes = pending_.front().bytes;
+      size_t off = 0;
+      while (off < bytes.size()) {
+        const ssize_t n = write(master_, bytes.data() + off, bytes.size() - off);
+        if (n <= 0) break;
+        off += static_cast<size_t>(n);
+      }
+      pending_.pop_front();
+    }
+    if (now >= end) return;
+    int64_t wait = end - now;
+    if (!pending_.empty()) wait = std::min<int64_t>(wait, std::max<int64_t>(pending_.front().due - now, 0));
+    pollfd pfd{master_, POLLIN, 0};
+    const int r = poll(&pfd, 1, static_cast<int>(wait));
+    if (r > 0 && (pfd.revents & POLLIN)) {
+      uint8_t buf[512];
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n > 0) {
+        const LineMode mode = CurrentMode();
+        for (ssize_t i = 0; i < n; ++i) device_.Receive(buf[i], mode, false);
+      }
+    } else if (r > 0) {
+      // No program has the terminal open (hang-up): wait a little.
+      clock.SleepMs(std::min<int64_t>(wait, 20));
+    }
+  }
+}
+
+}  // namespace vqd::sim

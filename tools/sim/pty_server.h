@@ -1,0 +1,49 @@
+// Serves a simulated device on a pseudo-terminal: the programs open the
+// terminal's path (or a COMn name linked to it in the port folder) as if a
+// USB RS-485 adapter with the device were there.
+//
+// A Linux pseudo-terminal carries the baud rate and stop bits the program
+// sets, but not parity or data bits, so the device judges framing by the
+// baud rate alone.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "common/core/serial_port.h"
+#include "tools/sim/transducer_sim.h"
+
+namespace vqd::sim {
+
+class PtyServer {
+ public:
+  explicit PtyServer(TransducerSim& device);
+  ~PtyServer();
+  PtyServer(const PtyServer&) = delete;
+  PtyServer& operator=(const PtyServer&) = delete;
+
+  // Creates the pseudo-terminal; false with a reason in error.
+  bool Start(std::string& error);
+  // The path the programs open.
+  const std::string& SlavePath() const { return slavePath_; }
+  // Serves for up to timeoutMs (real time): passes received bytes to the
+  // device and sends its answers when they are due.
+  void Serve(int timeoutMs);
+
+ private:
+  struct Pending {
+    int64_t due;
+    std::vector<uint8_t> bytes;
+  };
+  LineMode CurrentMode();
+
+  TransducerSim& device_;
+  int master_ = -1;
+  int keepSlave_ = -1;
+  std::string slavePath_;
+  std::deque<Pending> pending_;
+};
+
+}  // namespace vqd::sim
