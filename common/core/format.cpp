@@ -89,23 +89,64 @@ long long ParseLeadingInt(std::string_view t) {
     neg = t[i] == '-';
     ++i;
   }
-  long long v = 0;
-  const long long limit = std::numeric_limits<long long>::max() / 10;
+  // Accumulate the magnitude unsigned: |LLONG_MIN| does not fit a long long.
+  const unsigned long long limit =
+      neg ? 0ULL - static_cast<unsigned long long>(std::numeric_limits<long long>::min())
+          : static_cast<unsigned long long>(std::numeric_limits<long long>::max());
+  unsigned long long v = 0;
   for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
-    if (v > limit) return neg ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
-    v = v * 10 + (t[i] - '0');
+    const auto d = static_cast<unsigned long long>(t[i] - '0');
+    if (v > (limit - d) / 10) return neg ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
+    v = v * 10 + d;
   }
-  return neg ? -v : v;
+  if (!neg) return static_cast<long long>(v);
+  return v == limit ? std::numeric_limits<long long>::min() : -static_cast<long long>(v);
 }
+
+namespace {
+
+// For a number text that from_chars found out of range: true when it is too
+// large (overflow), false when too small (underflow). Compares the decimal
+// exponent of its first significant digit with zero.
+bool IsOverflow(std::string_view num) {
+  size_t i = 0;
+  if (i < num.size() && num[i] == '-') ++i;
+  long long intDigits = 0;      // digits before the point, from the first non-zero
+  long long leadingZeros = 0;   // zeros after the point before the first non-zero
+  bool significant = false;
+  for (; i < num.size() && num[i] >= '0' && num[i] <= '9'; ++i) {
+    if (num[i] != '0') significant = true;
+    if (significant) ++intDigits;
+  }
+  if (i < num.size() && num[i] == '.') {
+    for (++i; i < num.size() && num[i] >= '0' && num[i] <= '9'; ++i) {
+      if (!significant && num[i] == '0') ++leadingZeros;
+      else significant = true;
+    }
+  }
+  long long exponent = 0;
+  if (i < num.size() && (num[i] == 'e' || num[i] == 'E')) exponent = ParseLeadingInt(num.substr(i + 1));
+  const long long magnitude = intDigits > 0 ? intDigits : -leadingZeros;
+  // Saturating: the exponent may be huge.
+  if (exponent > 0 && magnitude > 0) return true;
+  if (exponent < 0 && magnitude <= 0) return false;
+  return exponent + magnitude > 0;
+}
+
+}  // namespace
 
 double ParseLeadingDouble(std::string_view t) {
   size_t i = SkipBlanks(t);
-  if (i < t.size() && t[i] == '+') ++i;
+  // One sign only: "+-3" is no number.
+  if (i + 1 < t.size() && t[i] == '+' && t[i + 1] != '-') ++i;
   double v = 0;
   auto res = std::from_chars(t.data() + i, t.data() + t.size(), v, std::chars_format::general);
   if (res.ec == std::errc::result_out_of_range) {
-    // Keep the sign of an overflow like strtod's HUGE_VAL.
-    return (i < t.size() && t[i] == '-') ? -HUGE_VAL : HUGE_VAL;
+    // Like strtod: HUGE_VAL with the sign on overflow, a signed zero on
+    // underflow.
+    const bool negative = i < t.size() && t[i] == '-';
+    if (!IsOverflow(t.substr(i, static_cast<size_t>(res.ptr - (t.data() + i))))) return negative ? -0.0 : 0.0;
+    return negative ? -HUGE_VAL : HUGE_VAL;
   }
   if (res.ec != std::errc()) return 0.0;
   return v;

@@ -7,6 +7,13 @@
 //   ~/.config/vqd/registry/HKEY_CURRENT_USER/Software/MirtalParam.reg
 // holding lines such as
 //   "COM port"=sz:"COM1"
+//   "Count"=dword:0000000a
+// In names and texts a backslash, a quote, CR, LF and the zero byte are
+// written \\ \" \r \n \0. Lines of any other form are kept as they are
+// when the file is rewritten, and every rewrite replaces the file
+// atomically. Key path components and value names are compared exactly (case
+// matters); a component must be a plain name: not empty, ".", ".." or
+// holding '/'.
 // Tests isolate it by pointing XDG_CONFIG_HOME at a temporary folder.
 #pragma once
 

@@ -79,6 +79,13 @@ uint32_t NextCodePoint(std::string_view s, size_t& i) {
     }
     cp = (cp << 6) | (b & 0x3F);
   }
+  // Overlong forms (a hidden zero byte or '/'), surrogate halves and values
+  // past U+10FFFF are malformed too.
+  static const uint32_t kMinForLength[4] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kMinForLength[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return 0xFFFFFFFFu;
+  }
   i += static_cast<size_t>(extra) + 1;
   return cp;
 }

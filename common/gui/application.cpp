@@ -1,0 +1,85 @@
+#include "common/gui/application.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QPointer>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include <algorithm>
+#include <clocale>
+#include <vector>
+
+#include "common/gui/ui_seam.h"
+
+namespace vqd::gui {
+
+namespace {
+
+QPointer<QtTimerBackend> g_backend;
+
+std::map<int, QIcon>& Icons() {
+  static std::map<int, QIcon> icons;
+  return icons;
+}
+
+// The platform's shortest timer period.
+constexpr int64_t kMinimumPeriodMs = 10;
+
+}  // namespace
+
+QtTimerBackend::~QtTimerBackend() {
+  for (auto& [key, timer] : timers_) timer->stop();
+  if (g_backend == this) vqd::GetRealClock().SetTimerBackend(nullptr);
+}
+
+void QtTimerBackend::SetTimer(vqd::TimerTarget* target, int id, int64_t periodMs) {
+  QTimer*& timer = timers_[{target, id}];
+  if (!timer) {
+    timer = new QTimer(this);
+    timer->setTimerType(Qt::PreciseTimer);
+    connect(timer, &QTimer::timeout, this, [this, target, id] {
+      // A tick queued before a kill does not reach the target.
+      if (timers_.count({target, id})) target->OnTimerTick(id);
+    });
+  }
+  timer->start(static_cast<int>(std::clamp<int64_t>(periodMs, kMinimumPeriodMs, 0x7FFFFFFF)));
+}
+
+void QtTimerBackend::KillTimer(vqd::TimerTarget* target, int id) {
+  const auto it = timers_.find({target, id});
+  if (it == timers_.end()) return;
+  it->second->stop();
+  it->second->deleteLater();
+  timers_.erase(it);
+}
+
+void QtTimerBackend::KillAllTimers(vqd::TimerTarget* target) {
+  std::vector<int> ids;
+  for (const auto& [key, timer] : timers_)
+    if (key.first == target) ids.push_back(key.second);
+  for (int id : ids) KillTimer(target, id);
+}
+
+void InitApplication(const QString& programName) {
+  if (!g_backend) {
+    g_backend = new QtTimerBackend(qApp);
+    vqd::GetRealClock().SetTimerBackend(g_backend);
+  }
+  std::setlocale(LC_NUMERIC, "C");
+  QLocale::setDefault(QLocale::c());
+  QApplication::setQuitOnLastWindowClosed(false);
+  if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
+  if (!programName.isEmpty()) SetProgramName(programName);
+}
+
+QtTimerBackend* ApplicationTimers() { return g_backend; }
+
+void RegisterIcon(int id, const QIcon& icon) { Icons()[id] = icon; }
+
+QIcon LoadIcon(int id) {
+  const auto it = Icons().find(id);
+  return it == Icons().end() ? QIcon() : it->second;
+}
+
+}  // namespace vqd::gui

@@ -1,0 +1,52 @@
+// Start-up of a program on the dialog layer, the timers of the real clock
+// on the Qt event loop, and the program's icons by resource id.
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <utility>
+
+#include "common/core/clock.h"
+
+class QTimer;
+
+namespace vqd::gui {
+
+// Window timers of the real clock: one QTimer per (target, id), firing the
+// target's OnTimerTick from the event loop.
+class QtTimerBackend : public QObject, public vqd::TimerBackend {
+  Q_OBJECT
+ public:
+  explicit QtTimerBackend(QObject* parent = nullptr) : QObject(parent) {}
+  ~QtTimerBackend() override;
+
+  void SetTimer(vqd::TimerTarget* target, int id, int64_t periodMs) override;
+  void KillTimer(vqd::TimerTarget* target, int id) override;
+  void KillAllTimers(vqd::TimerTarget* target) override;
+  bool Running(vqd::TimerTarget* target, int id) const { return timers_.count({target, id}) != 0; }
+
+ private:
+  std::map<std::pair<vqd::TimerTarget*, int>, QTimer*> timers_;
+};
+
+// Called by a program's main right after constructing its QApplication:
+// installs the Qt timers into the real clock, puts numbers back into the C
+// locale (QApplication takes the user's; a ru_RU desktop would otherwise
+// write "3,125"), keeps Qt from quitting on its own when windows close (the
+// program ends when its main dialog's modal run returns), chooses one
+// widget style on every desktop, and records the program's name for the
+// captions of the framework's messages.
+void InitApplication(const QString& programName = QString());
+
+// The backend installed by InitApplication (nullptr before).
+QtTimerBackend* ApplicationTimers();
+
+// Icons by resource id (the main dialogs' icon 128, the about boxes'
+// static icon).
+void RegisterIcon(int id, const QIcon& icon);
+QIcon LoadIcon(int id);
+
+}  // namespace vqd::gui

@@ -1,0 +1,114 @@
+#include "common/gui/ui_seam.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+
+#include "common/gui/dialog.h"
+#include "common/gui/win_types.h"
+
+namespace vqd::gui {
+
+namespace {
+
+class RealUi : public UiSeam {
+ public:
+  int MessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) override {
+    QMessageBox box(owner);
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (flags & MB_ICONMASK) {
+      case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+      case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+      case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+      case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+      default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    switch (flags & MB_TYPEMASK) {
+      case MB_OKCANCEL: {
+        QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(cancel);
+        box.exec();
+        return box.clickedButton() == ok ? IDOK : IDCANCEL;
+      }
+      case MB_YESNO: {
+        QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+        box.setDefaultButton(yes);
+        box.exec();
+        return box.clickedButton() == no ? IDNO : IDYES;
+      }
+      default: {
+        QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
+        box.exec();
+        return IDOK;
+      }
+    }
+  }
+
+  std::optional<QString> FileDialog(QWidget* owner, const FileDialogRequest& r) override {
+    QFileDialog dialog(owner, r.title);
+    dialog.setAcceptMode(r.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(r.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    const QStringList filters = FilterToQt(r.filter);
+    if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    if (!r.defaultExt.isEmpty()) dialog.setDefaultSuffix(r.defaultExt);
+    if (!r.initialDir.isEmpty()) dialog.setDirectory(r.initialDir);
+    if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front();
+  }
+
+  int RunModal(Dialog& dialog) override { return dialog.exec(); }
+};
+
+RealUi& Real() {
+  static RealUi real;
+  return real;
+}
+
+UiSeam* g_ui = nullptr;
+
+QString& ProgramNameStore() {
+  static QString name;
+  return name;
+}
+
+}  // namespace
+
+UiSeam& Ui() { return g_ui ? *g_ui : Real(); }
+void SetUi(UiSeam* ui) { g_ui = ui; }
+
+void SetProgramName(const QString& name) { ProgramNameStore() = name; }
+
+QString ProgramName() {
+  const QString& name = ProgramNameStore();
+  return name.isEmpty() ? QCoreApplication::applicationName() : name;
+}
+
+int AppMessageBox(const QString& text, unsigned flags) { return Ui().MessageBox(nullptr, text, ProgramName(), flags); }
+
+QStringList FilterToQt(const QString& filter) {
+  QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList out;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    if (parts[i].isEmpty()) break;
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    // A description that already shows its patterns is kept as it is.
+    if (parts[i].contains(QLatin1Char('(')))
+      out << parts[i].left(parts[i].indexOf(QLatin1Char('('))).trimmed() + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    else
+      out << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+  }
+  return out;
+}
+
+}  // namespace vqd::gui

@@ -1,0 +1,67 @@
+// The places where a dialog waits for the user outside its own controls:
+// message boxes, the open and save file dialogs and modal sub-dialogs. They
+// all go through the UiSeam in force, so that a test can answer them
+// without blocking (ScriptedUi, scripted_ui.h). The program runs on the
+// real one (QMessageBox, QFileDialog, QDialog::exec).
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace vqd::gui {
+
+class Dialog;
+
+// An open or save file dialog as the programs ask for it.
+struct FileDialogRequest {
+  bool open = true;          // false: save
+  QString title;             // empty: the platform's "Open" / "Save As"
+  QString defaultExt;        // appended to a typed name without extension ("dat")
+  QString fileName;          // initial file name
+  QString filter;            // "Описание (*.dat)|*.dat|Все файлы (*.*)|*.*||"
+  QString initialDir;
+};
+
+class UiSeam {
+ public:
+  virtual ~UiSeam() = default;
+  // flags: MB_OK / MB_OKCANCEL / MB_YESNO | MB_ICON...; returns IDOK,
+  // IDCANCEL, IDYES or IDNO.
+  virtual int MessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) = 0;
+  // The chosen path, nothing when the user cancelled.
+  virtual std::optional<QString> FileDialog(QWidget* owner, const FileDialogRequest& request) = 0;
+  // Runs an initialised dialog modally and returns its result.
+  virtual int RunModal(Dialog& dialog) = 0;
+};
+
+// The seam in force (the real one unless a test installed another).
+UiSeam& Ui();
+void SetUi(UiSeam* ui);  // nullptr restores the real one
+
+class ScopedUi {
+ public:
+  explicit ScopedUi(UiSeam* ui) : previous_(&Ui()) { SetUi(ui); }
+  ~ScopedUi() { SetUi(previous_); }
+  ScopedUi(const ScopedUi&) = delete;
+  ScopedUi& operator=(const ScopedUi&) = delete;
+
+ private:
+  UiSeam* previous_;
+};
+
+// The program's name: the caption of the framework's own messages and of
+// message boxes without a caption.
+void SetProgramName(const QString& name);
+QString ProgramName();
+
+// A message box of the application (no owner; caption = program name).
+int AppMessageBox(const QString& text, unsigned flags);
+
+// The platform's filter text "Name|pattern|Name|pattern||" as Qt name
+// filters ("Name (pattern)").
+QStringList FilterToQt(const QString& filter);
+
+}  // namespace vqd::gui

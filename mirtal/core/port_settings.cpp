@@ -1,0 +1,501 @@
+#include "mirtal/core/port_settings.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "common/core/format.h"
+
+namespace mirtal {
+
+namespace {
+
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+constexpr int kBaudRates[] = {1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 64000};
+constexpr int kFirstBaudCode = 2;
+constexpr int kBaudCodeCount = static_cast<int>(std::size(kBaudRates));
+
+// Bits of the line-mode byte.
+constexpr uint8_t kEightDataBits = 0x80;
+constexpr uint8_t kParityOn = 0x40;
+constexpr uint8_t kParityOdd = 0x20;
+constexpr uint8_t kTwoStopBits = 0x10;
+constexpr uint8_t kBaudMask = 0x0F;
+
+Parity ParityOf(LineModeByte mode) {
+  switch ((mode >> 5) & 0x03) {
+    case 2: return Parity::kEven;
+    case 3: return Parity::kOdd;
+    default: return Parity::kNone;
+  }
+}
+
+constexpr long long kModbusAddressLimit = 247;
+
+PortMessage AddressMessage(int limit) {
+  return {"Адрес устройства не должен превышать " + std::to_string(limit), kErrorCaption,
+          MessageButtons::kOk};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// ComboState
+
+bool ComboState::HasSelection() const {
+  return selected >= 0 && static_cast<size_t>(selected) < items.size();
+}
+
+std::string ComboState::SelectedText() const {
+  return HasSelection() ? items[static_cast<size_t>(selected)] : std::string();
+}
+
+bool ComboState::Select(std::string_view text) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i] == text) {
+      selected = static_cast<int>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ComboState::SelectPrefix(std::string_view prefix) {
+  if (prefix.empty()) return false;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (std::string_view(items[i]).substr(0, prefix.size()) == prefix) {
+      selected = static_cast<int>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+void ComboState::Clear() {
+  items.clear();
+  selected = -1;
+}
+
+// ---------------------------------------------------------------------------
+// Line-mode byte
+
+const std::vector<std::string>& BaudItems() {
+  static const std::vector<std::string> items = {"1200",  "2400",  "4800",  "9600",
+                                                 "19200", "38400", "56000", "64000"};
+  return items;
+}
+
+const std::vector<std::string>& StopBitsItems() {
+  static const std::vector<std::string> items = {"1", "2"};
+  return items;
+}
+
+const std::vector<std::string>& ParityItems() {
+  static const std::vector<std::string> items = {kParityNoneText, kParityEvenText,
+                                                 kParityOddText};
+  return items;
+}
+
+int BaudRateFromCode(int code) {
+  const int index = code - kFirstBaudCode;
+  if (index < 0 || index >= kBaudCodeCount) return 0;
+  return kBaudRates[index];
+}
+
+std::string BaudTextFromCode(int code) {
+  const int rate = BaudRateFromCode(code);
+  return rate == 0 ? std::string() : std::to_string(rate);
+}
+
+int BaudCodeFromRate(long long rate) {
+  for (int i = 0; i < kBaudCodeCount; ++i) {
+    if (kBaudRates[i] == rate) return i + kFirstBaudCode;
+  }
+  return 0;
+}
+
+LineCombos TemplateLineCombos() {
+  return {ComboState(BaudItems()), ComboState(StopBitsItems()), ComboState(ParityItems())};
+}
+
+LineMode DecodeLineMode(LineModeByte mode) {
+  LineMode result;
+  result.baud = BaudRateFromCode(mode & kBaudMask);
+  result.dataBits = (mode & kEightDataBits) ? 8 : 7;
+  result.parity = ParityOf(mode);
+  result.stopBits = (mode & kTwoStopBits) ? 2 : 1;
+  return result;
+}
+
+LineModeByte EncodeLineMode(const LineMode& mode) {
+  uint8_t byte = static_cast<uint8_t>(BaudCodeFromRate(mode.baud));
+  if (mode.dataBits > 7) byte |= kEightDataBits;
+  if (mode.parity != Parity::kNone) byte |= kParityOn;
+  if (mode.parity == Parity::kOdd) byte |= kParityOdd;
+  if (mode.stopBits >= 2) byte |= kTwoStopBits;
+  return byte;
+}
+
+LineModeByte EncodePortMode(const LineCombos& combos, uint8_t protocol) {
+  uint8_t byte = 0;
+  if (protocol != kProtocolModbusAscii) byte |= kEightDataBits;
+  const std::string parity = combos.parity.SelectedText();
+  if (parity != kParityNoneText) {
+    byte |= kParityOn;
+    if (parity != kParityEvenText) byte |= kParityOdd;
+  }
+  if (combos.stop.SelectedText() == "2") byte |= kTwoStopBits;
+  byte |= static_cast<uint8_t>(
+      BaudCodeFromRate(vqd::ParseLeadingInt(combos.baud.SelectedText())));
+  return byte;
+}
+
+LineModeByte EncodePort2Mode(const LineCombos& combos, uint8_t protocol2, bool ethernet) {
+  if (ethernet) return kPort2DefaultLineMode;
+  return EncodePortMode(combos, protocol2);
+}
+
+LineModeDecoding DecodePortMode(LineModeByte mode, LineCombos& combos) {
+  // An empty text (a code without a rate) matches no item: the combo keeps
+  // the rate it showed.
+  combos.baud.SelectPrefix(BaudTextFromCode(mode & kBaudMask));
+  combos.stop.SelectPrefix((mode & kTwoStopBits) ? "2" : "1");
+  switch (ParityOf(mode)) {
+    case Parity::kEven: combos.parity.SelectPrefix(kParityEvenText); break;
+    case Parity::kOdd: combos.parity.SelectPrefix(kParityOddText); break;
+    case Parity::kNone: combos.parity.SelectPrefix(kParityNoneText); break;
+  }
+  if (mode & kEightDataBits) return {kProtocolModbusRtu, kTransferRtu};
+  return {kProtocolModbusAscii, kTransferAscii};
+}
+
+// ---------------------------------------------------------------------------
+// Protocol of a port
+
+unsigned VariantDigit(int model) { return static_cast<unsigned>(model) % 10u; }
+
+VariantRule VariantRuleFor(unsigned variantDigit) {
+  switch (variantDigit % 10u) {
+    case 1: case 2: case 5: case 6: return VariantRule::kIecAllowed;
+    case 8: case 9: return VariantRule::kSwapped;
+    default: return VariantRule::kModbusOnly;
+  }
+}
+
+std::vector<std::string> TemplateProtocolItems(DevicePort port) {
+  std::vector<std::string> items = {kIec101Text, kModbusAsciiText, kModbusRtuText};
+  if (port == DevicePort::kPort2) items.emplace_back(kExtDevText);
+  return items;
+}
+
+std::vector<std::string> ProtocolItems(DevicePort port, bool ethernet) {
+  if (port == DevicePort::kPort2 && ethernet) return {kIec104Text, kModbusTcpText};
+  std::vector<std::string> items = {kIec101Text, kModbusAsciiText, kModbusRtuText};
+  if (port == DevicePort::kPort2 || ethernet) items.emplace_back(kExtDevText);
+  return items;
+}
+
+std::string ProtocolItemForCode(DevicePort port, ProtocolCode code, bool ethernet) {
+  if (port == DevicePort::kPort2 && ethernet) {
+    return code == kProtocolIec ? kIec104Text : kModbusTcpText;
+  }
+  switch (code) {
+    case kProtocolIec: return kIec101Text;
+    case kProtocolModbusAscii: return kModbusAsciiText;
+    case kProtocolModbusRtu: return kModbusRtuText;
+    case kProtocolExtDev: return kExtDevText;
+    default: return {};
+  }
+}
+
+std::vector<std::string> LoadedProtocol1Items(bool ethernet) {
+  std::vector<std::string> items;
+  if (ethernet) items.emplace_back(kExtDevText);
+  items.emplace_back(kModbusRtuText);
+  items.emplace_back(kModbusAsciiText);
+  items.emplace_back(kIec101Text);
+  return items;
+}
+
+std::string LoadedProtocolText(DevicePort port, ProtocolCode code, bool ethernet) {
+  if (port == DevicePort::kPort2 && ethernet) {
+    return (code == kProtocolModbusRtu || code == kProtocolModbusAscii) ? kModbusTcpText
+                                                                          : kIec104Text;
+  }
+  switch (code) {
+    case kProtocolModbusAscii: return kModbusAsciiText;
+    case kProtocolIec: return kIec101Text;
+    case kProtocolExtDev: return kExtDevText;
+    default: return kModbusRtuText;
+  }
+}
+
+ProtocolChoice ChooseProtocol(DevicePort port, std::string_view selectedText,
+                              unsigned variantDigit, bool ethernet) {
+  const bool ethernetPort = port == DevicePort::kPort2 && ethernet;
+  const VariantRule rule = VariantRuleFor(variantDigit);
+  const char* asciiText = ethernetPort ? kModbusTcpText : kModbusAsciiText;
+  const char* rtuText = ethernetPort ? kModbusTcpText : kModbusRtuText;
+  const char* iecText = ethernetPort ? kIec104Text : kIec101Text;
+
+  ProtocolChoice choice;
+  if (Contains(selectedText, "МЭК")) {
+    if (rule == VariantRule::kIecAllowed) {
+      choice.code = kProtocolIec;
+    } else {
+      choice.code = kProtocolModbusAscii;
+      choice.select = asciiText;
+    }
+  } else if (Contains(selectedText, "ASCII") || rule == VariantRule::kSwapped) {
+    if (rule == VariantRule::kSwapped) {
+      choice.code = kProtocolIec;
+      choice.select = iecText;
+    } else {
+      choice.code = kProtocolModbusAscii;
+      choice.select = kModbusAsciiText;
+    }
+  } else {
+    choice.code = kProtocolModbusRtu;
+    choice.select = rtuText;
+  }
+  if (Contains(selectedText, kExtDevText)) {
+    choice.code = kProtocolExtDev;
+    choice.select = kExtDevText;
+  }
+
+  if (port == DevicePort::kPort1) {
+    if (choice.code == kProtocolModbusAscii) choice.transferMode = kTransferAscii;
+    if (choice.code == kProtocolModbusRtu) choice.transferMode = kTransferRtu;
+  } else {
+    choice.cyclicControlsEnabled = false;
+    if (choice.code == kProtocolIec) {
+      choice.select = iecText;
+      choice.cyclicControlsEnabled = ethernet;
+    }
+  }
+  return choice;
+}
+
+// ---------------------------------------------------------------------------
+// Device address of a port
+
+void AddressSpinStep::Record(DevicePort port, int positionBefore, int delta) {
+  port_ = port;
+  step_ = {positionBefore, delta};
+}
+
+std::optional<SpinStep> AddressSpinStep::Take(DevicePort port) {
+  const std::optional<DevicePort> recorded = std::exchange(port_, std::nullopt);
+  if (recorded != port) return std::nullopt;
+  return step_;
+}
+
+void AddressSpinStep::Clear() { port_.reset(); }
+
+int AddressLimit(ProtocolCode protocol, int asduAddressSize) {
+  if (protocol == kProtocolModbusRtu || protocol == kProtocolModbusAscii) {
+    return static_cast<int>(kModbusAddressLimit);
+  }
+  return asduAddressSize == 2 ? 65534 : 254;
+}
+
+AddressCheck CheckAddress(std::string_view editText, std::optional<SpinStep> step,
+                          ProtocolCode protocol, int asduAddressSize) {
+  AddressCheck check;
+  long long a = vqd::ParseLeadingInt(editText);
+  if (step) {
+    a = static_cast<long long>(step->position) + step->delta;
+    check.address = static_cast<int>(a);
+  }
+  const int limit = AddressLimit(protocol, asduAddressSize);
+  const bool modbus = protocol == kProtocolModbusRtu || protocol == kProtocolModbusAscii;
+  if (modbus ? a <= 0 : a < 0) {
+    check.address = limit;
+  } else if (a > limit) {
+    check.message = AddressMessage(limit);
+    check.address = limit;
+  }
+  return check;
+}
+
+SpinRange IecAddressSpinRange(int asduAddressSize) {
+  return {0, asduAddressSize == 2 ? 65534 : 254};
+}
+
+// ---------------------------------------------------------------------------
+// Baud limit of older models
+
+std::optional<std::string> LimitBaudForModel(std::string_view selectedText, int model) {
+  if (model >= 1000) return std::nullopt;
+  if (Contains(selectedText, "38400") || Contains(selectedText, "56000") ||
+      Contains(selectedText, "64000")) {
+    return std::string("19200");
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// IEC 60870-5-101 settings
+
+const std::vector<std::string>& AsduAddressSizeItems() {
+  static const std::vector<std::string> items = {"1", "2"};
+  return items;
+}
+
+const std::vector<std::string>& IoaSizeItems() {
+  static const std::vector<std::string> items = {"1", "2", "3"};
+  return items;
+}
+
+const std::vector<std::string>& CotSizeItems() {
+  static const std::vector<std::string> items = {"1", "2"};
+  return items;
+}
+
+const std::vector<std::string>& AsduTypeItems() {
+  static const std::vector<std::string> items = {"9", "10", "21", "34", "143"};
+  return items;
+}
+
+std::optional<uint8_t> ComboNumber(std::string_view selectedText) {
+  if (selectedText.empty()) return std::nullopt;
+  const long long value = vqd::ParseLeadingInt(selectedText);
+  if (value < 0 || value > 255) return std::nullopt;
+  return static_cast<uint8_t>(value);
+}
+
+ComboState RefillAsduTypeCombo(const ComboState& before) {
+  const std::string previous = before.SelectedText();
+  ComboState after(AsduTypeItems());
+  if (previous.empty() || !after.Select(previous)) after.Select("9");
+  return after;
+}
+
+Iec101Defaults Iec101DefaultsFor(int asduAddressSize) {
+  Iec101Defaults defaults;
+  defaults.addressSpinRange = IecAddressSpinRange(asduAddressSize);
+  return defaults;
+}
+
+IecOptionBits ChecksToIecOptions(const IecOptionChecks& checks) {
+  IecOptionBits bits = 0;
+  if (checks.e5Fc0) bits |= 1;
+  if (checks.e5Fc11) bits |= 2;
+  if (checks.e5Fc9) bits |= 4;
+  return bits;
+}
+
+IecOptionChecks IecOptionsToChecks(IecOptionBits bits) {
+  return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+}
+
+// ---------------------------------------------------------------------------
+// Wiring
+
+int WiringRadioIndex(uint8_t wiring) { return wiring == kWiringThreeWire ? 0 : 1; }
+
+// ---------------------------------------------------------------------------
+// Transformation ratios
+
+uint32_t ClampRatio(std::string_view text) {
+  const long long value = vqd::ParseLeadingInt(text);
+  return static_cast<uint32_t>(std::clamp<long long>(value, kRatioMin, kRatioMax));
+}
+
+RatioEdit ApplyRatioEdit(RatioKind kind, const RatioTexts& editTexts) {
+  RatioEdit edit;
+  edit.texts = editTexts;
+  const size_t first = kind == RatioKind::kVoltage ? 0 : 3;
+  const std::string text = std::to_string(ClampRatio(editTexts[first]));
+  for (size_t i = first; i < first + 3; ++i) edit.texts[i] = text;
+  edit.block = BuildRatioBlock(RatioValuesFromTexts(edit.texts));
+  return edit;
+}
+
+RatioValues RatioValuesFromTexts(const RatioTexts& texts) {
+  RatioValues values{};
+  for (size_t i = 0; i < kRatioCount; ++i) {
+    // The low 32 bits of the integer, of which the block keeps 24.
+    values[i] = static_cast<uint32_t>(vqd::ParseLeadingInt(texts[i]));
+  }
+  return values;
+}
+
+RatioBlock BuildRatioBlock(const RatioValues& values) {
+  RatioBlock block;
+  block.reserve(kRatioBlockSize);
+  for (uint32_t v : values) {
+    block.push_back(static_cast<uint8_t>(v >> 16));
+    block.push_back(static_cast<uint8_t>(v >> 8));
+    block.push_back(static_cast<uint8_t>(v));
+  }
+  return block;
+}
+
+RatioValues ParseRatioBlock(const std::vector<uint8_t>& block) {
+  RatioValues values{};
+  for (size_t i = 0; i < kRatioCount; ++i) {
+    const size_t at = i * 3;
+    if (at + 3 > block.size()) {
+      values[i] = kRatioMin;
+      continue;
+    }
+    values[i] = (uint32_t{block[at]} << 16) | (uint32_t{block[at + 1]} << 8) | block[at + 2];
+  }
+  return values;
+}
+
+RatioTexts RatioTextsFromValues(const RatioValues& values) {
+  RatioTexts texts;
+  for (size_t i = 0; i < kRatioCount; ++i) texts[i] = std::to_string(values[i]);
+  return texts;
+}
+
+RatioBlock DefaultRatioBlock() {
+  RatioValues ones;
+  ones.fill(kRatioMin);
+  return BuildRatioBlock(ones);
+}
+
+RatioBlock RatioBlockForWriting(const RatioBlock& block, const RatioTexts& editTexts) {
+  if (block.size() >= kRatioBlockSize) {
+    return RatioBlock(block.begin(), block.begin() + kRatioBlockSize);
+  }
+  return BuildRatioBlock(RatioValuesFromTexts(editTexts));
+}
+
+// ---------------------------------------------------------------------------
+// Ethernet port
+
+uint32_t IpFromOctets(uint8_t first, uint8_t second, uint8_t third, uint8_t fourth) {
+  return (uint32_t{first} << 24) | (uint32_t{second} << 16) | (uint32_t{third} << 8) | fourth;
+}
+
+std::array<uint8_t, 4> IpOctets(uint32_t ip) {
+  return {static_cast<uint8_t>(ip >> 24), static_cast<uint8_t>(ip >> 16),
+          static_cast<uint8_t>(ip >> 8), static_cast<uint8_t>(ip)};
+}
+
+std::string IpToText(uint32_t ip) {
+  const auto o = IpOctets(ip);
+  return std::to_string(o[0]) + "." + std::to_string(o[1]) + "." + std::to_string(o[2]) + "." +
+         std::to_string(o[3]);
+}
+
+uint32_t IpFromText(std::string_view text) {
+  std::array<uint8_t, 4> octets{};
+  size_t field = 0;
+  while (field < octets.size()) {
+    const size_t dot = text.find('.');
+    const std::string_view part = text.substr(0, dot);
+    octets[field] = static_cast<uint8_t>(std::clamp<long long>(vqd::ParseLeadingInt(part), 0, 255));
+    ++field;
+    if (dot == std::string_view::npos) break;
+    text.remove_prefix(dot + 1);
+  }
+  return IpFromOctets(octets[0], octets[1], octets[2], octets[3]);
+}
+
+}  // namespace mirtal

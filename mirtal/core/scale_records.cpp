@@ -1,0 +1,258 @@
+#include "mirtal/core/scale_records.h"
+
+#include <cmath>
+
+#include "common/core/format.h"
+#include "mirtal/core/quantity_keys.h"
+#include "mirtal/core/register_ops.h"
+
+namespace mirtal {
+
+namespace {
+
+bool RecordFits(const std::vector<uint8_t>& records, int index) {
+  return index >= 0 && (static_cast<size_t>(index) + 1) * kScaleRecordSize <= records.size();
+}
+
+double Ratio(const std::vector<uint8_t>& block, int offset) {
+  const std::optional<int> k = GetCoefficient24(block, offset);
+  return k ? static_cast<double>(*k) : 1.0;
+}
+
+ScaleRecord FromPreset(const NominalPresetEntry& e) {
+  return {static_cast<uint32_t>(e.value) & 0xFFFFFF, e.flags};
+}
+
+}  // namespace
+
+double DecimalsFactor(uint8_t decimalsCode) {
+  switch (decimalsCode) {
+    case 1: return 1000;
+    case 2: return 100;
+    case 3: return 10;
+    default: return 1;
+  }
+}
+
+double PrefixMultiplier(uint8_t prefixCode) {
+  switch (prefixCode) {
+    case 0: return 0.001;
+    case 2: return 1e3;
+    case 3: return 1e6;
+    case 4: return 1e9;
+    default: return 1;
+  }
+}
+
+std::string FormatByDecimals(double value, uint8_t decimalsCode) {
+  switch (decimalsCode) {
+    case 0: return vqd::FormatFixed(value, 0);
+    case 1: return vqd::FormatFixed(value, 3);
+    case 2: return vqd::FormatFixed(value, 2);
+    case 3: return vqd::FormatFixed(value, 1);
+    default: return {};
+  }
+}
+
+std::optional<ScaleRecord> ReadScaleRecord(const std::vector<uint8_t>& scaleRecords, int index) {
+  if (!RecordFits(scaleRecords, index)) return std::nullopt;
+  const size_t p = static_cast<size_t>(index) * kScaleRecordSize;
+  ScaleRecord r;
+  r.scale = (uint32_t{scaleRecords[p]} << 16) | (uint32_t{scaleRecords[p + 1]} << 8) | scaleRecords[p + 2];
+  r.flags = scaleRecords[p + 3];
+  return r;
+}
+
+bool WriteScaleRecord(std::vector<uint8_t>& scaleRecords, int index, const ScaleRecord& record) {
+  if (!RecordFits(scaleRecords, index)) return false;
+  const size_t p = static_cast<size_t>(index) * kScaleRecordSize;
+  scaleRecords[p] = static_cast<uint8_t>(record.scale >> 16);
+  scaleRecords[p + 1] = static_cast<uint8_t>(record.scale >> 8);
+  scaleRecords[p + 2] = static_cast<uint8_t>(record.scale);
+  scaleRecords[p + 3] = record.flags;
+  return true;
+}
+
+std::optional<int> GetCoefficient24(const std::vector<uint8_t>& ratioBlock, int offset) {
+  if (offset < 0 || static_cast<size_t>(offset) + 3 > ratioBlock.size()) return std::nullopt;
+  const size_t p = static_cast<size_t>(offset);
+  return (ratioBlock[p] << 16) | (ratioBlock[p + 1] << 8) | ratioBlock[p + 2];
+}
+
+RatioFactor RatioFactorOf(int q, const std::vector<uint8_t>& block, uint8_t wiring) {
+  const double kua = Ratio(block, kKua), kub = Ratio(block, kKub), kuc = Ratio(block, kKuc);
+  const double kia = Ratio(block, kKia), kib = Ratio(block, kKib), kic = Ratio(block, kKic);
+  auto totalPower = [&]() -> RatioFactor {
+    if (wiring == kWiringFourWire) return {kua * kia + kub * kib + kuc * kic, 3};
+    return {kua * kia + kub * kic, 2};
+  };
+  switch (q) {
+    case kQUa: case kQUphAvg: case kQUcp: case kQUab: return {kua, 1};
+    case kQUb: case kQUbc: return {kub, 1};
+    case kQUc: case kQUca: return {kuc, 1};
+    case kQUo: return {kua + kub + kuc, 3};
+    case kQIa: case kQIcp: return {kia, 1};
+    case kQIb: return {kib, 1};
+    case kQIc: return {kic, 1};
+    case kQIo: return {kia + kib + kic, 3};
+    case kQPa: case kQQa: case kQSa: case kQQfa: return {kua * kia, 1};
+    case kQPb: case kQQb: case kQSb: case kQQfb: return {kub * kib, 1};
+    case kQPc: case kQQc: case kQSc: case kQQfc: return {kuc * kic, 1};
+    case kQP: case kQQ: return totalPower();
+    case kQS: {
+      const RatioFactor pq = totalPower();
+      return {pq.r / pq.h, 1};
+    }
+    default: return {1, 1};
+  }
+}
+
+std::optional<ScaleRecord> ComputeScaleRecord(double x, uint8_t presetFlags, std::string_view rowName, bool reverse) {
+  const ScaleRecord preset{0, presetFlags};
+  const double l = x * PrefixMultiplier(preset.prefixCode()) / DecimalsFactor(preset.decimalsCode());
+  const std::string text = vqd::FormatFixed(l, 6);
+  const size_t n = text.find('.');
+  if (n == std::string::npos) return std::nullopt;
+
+  const bool currentOrVoltage = rowName.find('I') != std::string_view::npos || rowName.find('U') != std::string_view::npos;
+  uint8_t prefix = 1;
+  uint8_t decimals = 0;
+  double lp = l;
+  switch (n) {
+    case 1:
+      if (l * 1000 < 1000) {
+        prefix = 0, lp = l * 10000, decimals = 3;
+      } else {
+        prefix = 1, lp = l * 1000, decimals = 1;
+      }
+      break;
+    case 2: prefix = 1, lp = l * 100, decimals = 2; break;
+    case 3: prefix = 1, lp = l * 10, decimals = 3; break;
+    case 4:
+      if (currentOrVoltage) {
+        prefix = 2, lp = l, decimals = 1;
+      } else {
+        prefix = 1, lp = l, decimals = 0;
+      }
+      break;
+    case 5: prefix = 2, lp = l / 10, decimals = 2; break;
+    case 6: prefix = 2, lp = l / 100, decimals = 3; break;
+    case 7: prefix = 2, lp = l / 1000, decimals = 0; break;
+    case 8: prefix = 3, lp = l / 10000, decimals = 2; break;
+    case 9: prefix = 3, lp = l / 100000, decimals = 3; break;
+    case 10: prefix = 3, lp = l / 1000000, decimals = 0; break;
+    case 11: prefix = 4, lp = l / 10000000, decimals = 2; break;
+    case 12: prefix = 4, lp = l / 100000000, decimals = 3; break;
+    case 13: prefix = 4, lp = l / 1000000000, decimals = 0; break;
+    default: return std::nullopt;
+  }
+  const double fullScaleCode = IsPfDpfRow(rowName) ? 1500 : 7500;
+  const int64_t s = vqd::RoundToInt64(lp / fullScaleCode * 65536);
+  if (s < 0 || s > 0xFFFFFF) return std::nullopt;  // only for a negative x
+  ScaleRecord r;
+  r.scale = static_cast<uint32_t>(s);
+  r.flags = static_cast<uint8_t>(decimals + 8 * prefix + (reverse ? 64 : 0));
+  return r;
+}
+
+EncodeResult EncodeScaleRecord(double x, uint8_t presetFlags, std::string_view rowName, int recordIndex,
+                               const std::vector<uint8_t>& reverseFlags, std::vector<uint8_t>& scaleRecords) {
+  const std::optional<ScaleRecord> current = ReadScaleRecord(scaleRecords, recordIndex);
+  if (!current) return EncodeResult::kNoRecord;
+  const bool reverse = static_cast<size_t>(recordIndex) < reverseFlags.size()
+                           ? reverseFlags[static_cast<size_t>(recordIndex)] != 0
+                           : current->reverse();
+  const std::optional<ScaleRecord> r = ComputeScaleRecord(x, presetFlags, rowName, reverse);
+  if (!r) return EncodeResult::kOutOfRange;
+  WriteScaleRecord(scaleRecords, recordIndex, *r);
+  return EncodeResult::kWritten;
+}
+
+RecomputeResult RecomputeScaleTable(const RegisterModel& regs, const ScaleContext& ctx,
+                                    std::vector<uint8_t>& scaleRecords) {
+  // Work on a copy: a record that does not fit leaves every record as it was.
+  std::vector<uint8_t> work = scaleRecords;
+  RecomputeResult result;
+  const int preset = ctx.nominalPresetIndex;
+
+  if (ctx.mappedModel) {
+    for (int k = 0; k < kMappedRecordCount; ++k) {
+      if (!WriteScaleRecord(work, k, FromPreset(PresetEntry(preset, k)))) result.shortRecords = true;
+    }
+  }
+
+  int timeRows = 0;
+  for (const ListRow& row : regs.list) {
+    const std::string& name = row.name();
+    if (IsTimeRow(name)) {
+      ++timeRows;
+      continue;
+    }
+    const int q = QuantityIndex(name);
+    const NominalPresetEntry entry = PresetEntry(preset, q);
+    if (IsFrequencyRow(name)) {
+      // The frequency keeps the preset entry; the ratios do not touch it.
+      const int index = ctx.model % 10 > 3 ? q - 3 : q;
+      if (!WriteScaleRecord(work, index, FromPreset(entry))) result.shortRecords = true;
+      continue;
+    }
+    const RatioFactor f = RatioFactorOf(q, ctx.ratioBlock, ctx.wiring);
+    const double base = static_cast<double>(entry.value) * (IsPfDpfRow(name) ? 1000 : 5000);
+    const double x = base / 65536 * f.r / f.h * 1.5;
+    const int templateRow = TemplateRowWithinName(regs.templates, name);
+    if (templateRow < 0) continue;  // a row the templates do not know has no record
+    switch (EncodeScaleRecord(x, entry.flags, name, templateRow - timeRows, ctx.reverseFlags, work)) {
+      case EncodeResult::kWritten: break;
+      case EncodeResult::kOutOfRange: result.rangeError = true; break;
+      case EncodeResult::kNoRecord: result.shortRecords = true; break;
+    }
+  }
+
+  if (result.shortRecords) return {false, true};
+  scaleRecords = std::move(work);
+  return result;
+}
+
+uint16_t ValueToCode(double value, const std::vector<uint8_t>& scaleRecords, int recordIndex) {
+  const std::optional<ScaleRecord> r = ReadScaleRecord(scaleRecords, recordIndex);
+  if (!r || r->scale == 0) return 0;
+  const double code = value * 65536 / r->scale * DecimalsFactor(r->decimalsCode());
+  if (!std::isfinite(code)) return 0;
+  return static_cast<uint16_t>(static_cast<uint64_t>(vqd::RoundToInt64(code)) & 0xFFFF);
+}
+
+double CodeToValue(double code, const ScaleRecord& record) {
+  return code * record.scale / DecimalsFactor(record.decimalsCode()) / 65536;
+}
+
+std::string CodeToText(double code, const ScaleRecord& record) {
+  return FormatByDecimals(CodeToValue(code, record), record.decimalsCode());
+}
+
+std::string RowUnitText(std::string_view name, uint8_t recordFlags) {
+  std::string unit;
+  switch ((recordFlags >> 3) & 0x07) {
+    case 0: unit = "m"; break;
+    case 2: unit = "k"; break;
+    case 3: unit = "M"; break;
+    case 4: unit = "G"; break;
+    default: break;
+  }
+  const int k = QuantityIndex(name);
+  if ((k >= kQUa && k <= kQUo) || (k >= kQUab && k <= kQUca) || k == kQUphAvg || k == kQUcp) {
+    unit += "V";
+  } else if ((k >= kQIa && k <= kQIo) || k == kQIcp) {
+    unit += "A";
+  } else if (k >= kQPa && k <= kQP) {
+    unit += "W";
+  } else if ((k >= kQQa && k <= kQQ) || (k >= kQQfa && k <= kQQfc)) {
+    unit += "var";
+  } else if (k >= kQSa && k <= kQS) {
+    unit += "VA";
+  } else if (k == kQf) {
+    unit += "Hz";
+  }
+  return unit;
+}
+
+}  // namespace mirtal

@@ -1,0 +1,28 @@
+// Moves the main dialog's combos into the plain values that the port rules
+// of mirtal/core work on and back, and applies the enable states and texts
+// those rules return.
+#pragma once
+
+#include "common/gui/dialog.h"
+#include "mirtal/core/port_controls.h"
+#include "mirtal/core/port_settings.h"
+
+namespace mirtal_gui {
+
+mirtal::ComboState ReadCombo(const vqd::gui::ComboBox* combo);
+// Refills the items only when they differ, then selects; raises no
+// selection-change notification.
+void WriteCombo(vqd::gui::ComboBox* combo, const mirtal::ComboState& state);
+
+mirtal::LineCombos ReadLineCombos(const vqd::gui::Dialog& dlg, int baudId, int stopId, int parityId);
+void WriteLineCombos(vqd::gui::Dialog& dlg, int baudId, int stopId, int parityId, const mirtal::LineCombos& line);
+
+// Protocol combos 1029, 1055 and the line combos of both ports.
+mirtal::PortCombos ReadPortCombos(const vqd::gui::Dialog& dlg);
+void WritePortCombos(vqd::gui::Dialog& dlg, const mirtal::PortCombos& combos);
+
+// Enable states (by the enable call or by style, as the rule says), texts,
+// and the repaint.
+void ApplyControlChanges(vqd::gui::Dialog& dlg, const mirtal::ControlChanges& changes);
+
+}  // namespace mirtal_gui

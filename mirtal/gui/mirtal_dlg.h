@@ -1,0 +1,211 @@
+// CMirtalDlg: Mirtal's main dialog (template 102, "Mirtal 4"). It owns all
+// of the program's state for the whole run: the register list and its
+// templates, the settings of the transducer's two ports and of its Ethernet
+// port, the scaling data, the PC serial port, the configuration image and
+// the transaction flags.
+//
+// The class is defined over several files so that the work on its parts
+// stays apart:
+//   mirtal_dlg_init.cpp      construction, template 102, OnInitDialog
+//   mirtal_dlg_ddx.cpp       DoDataExchange
+//   mirtal_dlg_handlers.cpp  small handlers: OK, default button, PC port,
+//                            spin steps, window menu, list notifications
+//   mirtal_dlg_pending.cpp   handlers and operations of the transactions,
+//                            the port settings, the file and the list view
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/core/registry.h"
+#include "common/core/serial_link.h"
+#include "common/gui/dialog.h"
+#include "mirtal/core/quantity_keys.h"
+#include "mirtal/core/service_protocol.h"
+#include "mirtal/gui/resource.h"
+
+class QLineEdit;
+
+vqd::gui::DialogTemplate MirtalTemplate();
+
+// The register list's columns: heading and width rule (width = per-char
+// width x heading length in characters + extra).
+struct ListColumnSpec {
+  const char* heading;
+  int perChar;
+  int extra;
+};
+inline constexpr ListColumnSpec kRegisterListColumns[] = {
+    {"Имя регистра", 23, 0}, {"Адрес", 9, 20},      {"Байт", 10, 0},      {"K1,K2,K3", 6, 10},
+    {"ID гр.", 5, 10},       {"Уставка < ", 6, 10}, {"Уставка > ", 6, 10}, {"Ном. знач", 6, 10},
+    {"Ед. изм", 6, 10},      {"Реверс", 6, 15},
+};
+
+// The last step of an address spin: which spin, its position before the
+// step and the step (+1 or -1).
+struct SpinStepRecord {
+  int spinId = 0;
+  int position = 0;
+  int delta = 0;
+};
+
+class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
+ public:
+  explicit CMirtalDlg(QWidget* parent = nullptr);
+  ~CMirtalDlg() override;
+
+  // ---- members, in the order of the class's declaration
+  QColor m_crText;          // normal text colour of the register list
+  QColor m_crFourWireOnly;  // four-wire-only rows in a three-wire network
+  int m_nProgressPos = 0;
+  int m_nProgressStep = 0;
+  bool m_bExcludePfDpf = false;        // check 1081
+  vqd::RegistryKey m_regKey;           // open only inside the PC-port code
+  QFont m_hDialogFont;
+  bool m_bWriting = false;
+  bool m_bRetried = false;
+  bool m_bClockSync = false;
+  std::vector<std::string> QuantityKeys;
+  std::fstream m_configFile;           // the configuration file
+  std::string m_strFileText;
+  std::vector<uint8_t> ImageBuffer;
+  int m_fileError = 0;                 // the configuration file's error
+  std::string m_strFileError;
+  int m_nModel = 0;
+  bool m_bMappedModel = false;
+  std::vector<uint8_t> RowHiddenFlags;
+  uint8_t m_nWiring = 16;
+  uint8_t m_nProtocol1 = 255;
+  uint8_t m_nProtocol2 = 4;
+  uint8_t m_nAsduAddressSize = 1;
+  uint8_t m_nIoaSize = 2;
+  uint8_t m_nCotSize = 1;
+  uint8_t m_nIecOptions = 0;
+  std::vector<uint8_t> FrameBuffer;
+  std::string m_strPort;
+  std::vector<std::string> RegisterTemplates;  // four texts per row
+  vqd::SerialLink m_port;              // the PC port, closed between transactions
+  bool m_bInitDone = false;
+  // Controls that the other parts enable, hide or relabel, taken by
+  // OnInitDialog (id -> control).
+  std::vector<std::pair<int, QWidget*>> m_controlPointers;
+  uint8_t m_nAsduType = 10;
+  std::optional<SpinStepRecord> m_lastSpinStep;
+  bool m_bVerify = false;
+  bool m_bLegacyDevice = false;
+  bool m_bExtendedProtocol = false;
+  uint8_t NominalPresetIndex = 0;
+  std::vector<uint8_t> ScaleRecords;
+  std::vector<uint8_t> RatioBlock;
+  std::vector<uint16_t> SetpointWords;
+  std::vector<uint8_t> ReverseFlags;
+  mirtal::NominalPresetTable NominalPreset{};
+  bool m_bServiceSession = false;
+
+  // Control objects attached by DoDataExchange.
+  vqd::gui::ComboBox* m_cbAsduType = nullptr;         // 1034
+  vqd::gui::ComboBox* m_cbCotSize = nullptr;          // 1033
+  vqd::gui::ComboBox* m_cbIoaSize = nullptr;          // 1032
+  vqd::gui::ComboBox* m_cbProtocol1 = nullptr;        // 1029
+  vqd::gui::ComboBox* m_cbAsduAddressSize = nullptr;  // 1031
+  vqd::gui::UpDownCtrl* m_spinCellSize = nullptr;     // 1036
+  vqd::gui::ListView* m_list = nullptr;               // 1027
+  vqd::gui::ProgressCtrl* m_progress = nullptr;       // 1024
+  vqd::gui::ComboBox* m_cbStopBits1 = nullptr;        // 1021
+  vqd::gui::ComboBox* m_cbComPort = nullptr;          // 1023
+  vqd::gui::ComboBox* m_cbParity1 = nullptr;          // 1019
+  vqd::gui::ComboBox* m_cbBaud1 = nullptr;            // 1017
+  vqd::gui::UpDownCtrl* m_spinAddress1 = nullptr;     // 1011
+  QLineEdit* m_editRatio[6] = {};                     // 1046..1051
+  vqd::gui::ComboBox* m_cbBaud2 = nullptr;            // 1039
+  vqd::gui::ComboBox* m_cbStopBits2 = nullptr;        // 1054
+  vqd::gui::ComboBox* m_cbParity2 = nullptr;          // 1052
+  vqd::gui::ComboBox* m_cbProtocol2 = nullptr;        // 1055
+  QLineEdit* m_editAddress2 = nullptr;                // 1057
+  vqd::gui::UpDownCtrl* m_spinAddress2 = nullptr;     // 1058
+
+  // Values exchanged with the controls.
+  int m_nTransferMode = -1;       // radios 1014/1015: 0 ASCII, 1 RTU
+  std::string m_strConfigFileName;  // 1028
+  uint8_t m_nCellSize = 0;        // 1004
+  uint32_t m_nCyclicPeriod = 0;   // 1075
+  uint32_t m_nTcpPort = 0;        // 1078
+  int m_nWiringRadio = -1;        // radios 1037/1038
+  uint32_t m_nAddress1 = 0;       // 1012
+  bool m_bE5Fc0 = false;          // 1041
+  bool m_bE5Fc11 = false;         // 1042
+  bool m_bE5Fc9 = false;          // 1043
+  bool m_bCyclic = false;         // 1074
+  bool m_bReturnAsdu = false;     // 1045
+  uint32_t m_nAddress2 = 0;       // 1057
+
+  QIcon m_hIcon;                  // icon 128
+  bool m_bPasswordSent = false;
+  std::string m_strPassword;
+  vqd::gui::IpAddressCtrl* m_ipAddress = nullptr;  // 1071
+  vqd::gui::IpAddressCtrl* m_ipMask = nullptr;     // 1072
+  vqd::gui::IpAddressCtrl* m_ipGateway = nullptr;  // 1073
+  bool m_bEthernet = false;
+
+  // ---- overrides of the dialog
+  bool OnInitDialog() override;
+  void DoDataExchange(vqd::gui::DataExchange& dx) override;
+  void OnOK() override;
+  void OnSysCommand(unsigned id, intptr_t param) override;
+  void OnTimer(int id) override;
+  void OnNotify(vqd::gui::Notification& n) override;
+  QIcon OnQueryDragIcon() const { return m_hIcon; }
+
+  // ---- mirtal::ServiceModeHost
+  void SetEthernet(bool ethernet) override { m_bEthernet = ethernet; }
+  void EnableIpControls(bool enable) override;
+  void ResetPortControls() override;
+  void FillProtocolCombos() override;
+
+  // ---- handlers of the message map
+  void OnBnClickedWrite();
+  void OnCbnSelchangeComPort();
+  void OnBnClickedRead();
+  void OnBnClickedOpen();
+  void OnBnClickedSave();
+  void OnNMDblclkList(vqd::gui::Notification& n);
+  void OnBnClickedThreeWire();
+  void OnBnClickedFourWire();
+  void OnEnChangeCellSize();
+  void OnEnChangePort1Address();
+  void OnCbnSelchangeAsduAddressSize();
+  void OnCbnSelchangeProtocol1();
+  void OnCbnSelchangeIoaSize();
+  void OnCbnSelchangeCotSize();
+  void OnDeltaposAddressSpin(vqd::gui::Notification& n);
+  void OnBnClickedVerify();
+  void OnBnClickedSyncClock();
+  void OnCbnSelchangePort1Baud();
+  void OnEnKillfocusVoltageRatio();
+  void OnEnKillfocusCurrentRatio();
+  void OnLvnItemchangedList(vqd::gui::Notification& n);
+  void OnEnChangePort2Address();
+  void OnCbnSelchangeProtocol2();
+  void OnCbnSelchangePort2Baud();
+  void OnBnClickedDefault();
+  void OnCbnSetfocusAsduType();
+  void OnBnClickedExcludePfDpf();
+
+  // ---- port settings
+  void DecodePort1Mode(uint8_t mode);
+  void DecodePort2Mode(uint8_t mode);
+  uint8_t EncodePort1Mode();
+  uint8_t EncodePort2Mode();
+  void UpdateProtocolControls();
+
+  // The remembered PC port: reads it from the registry into m_strPort, or
+  // stores "COM1" when there is none.
+  void LoadRememberedPort();
+};

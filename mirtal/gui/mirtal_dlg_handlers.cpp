@@ -1,0 +1,55 @@
+// The small handlers of the main dialog: Enter, the hidden default button,
+// the PC port choice, the address spins, the window menu and the list
+// notifications that need nothing more.
+#include "mirtal/gui/about_dlg.h"
+#include "mirtal/gui/mirtal_dlg.h"
+
+using namespace vqd::gui;
+
+namespace {
+const char kRegistryPath[] = "Software\\MirtalParam";
+const char kPortValue[] = "COM port";
+}  // namespace
+
+// Enter (and the hidden button 1) never closes the dialog: it moves the
+// focus to the register list.
+void CMirtalDlg::OnOK() { SetItemFocus(IDC_REGISTER_LIST); }
+
+void CMirtalDlg::OnBnClickedDefault() {
+  SetItemFocus(IDC_ADDRESS1);
+  UpdateData(true);
+}
+
+// The chosen PC port is used at the next opening (an open port is left
+// alone) and remembered in the registry; without a registry nothing is
+// stored. "НЕТ" is stored and used like any name.
+void CMirtalDlg::OnCbnSelchangeComPort() {
+  const int sel = m_cbComPort->GetCurSel();
+  if (sel < 0) return;
+  m_strPort = ToUtf8(m_cbComPort->GetLBText(sel));
+  if (m_regKey.Create(vqd::RegistryHive::CurrentUser, kRegistryPath)) {
+    m_regKey.SetString(kPortValue, m_strPort);
+    m_regKey.Close();
+  }
+}
+
+// Keeps the spin's position before the step and the step for the address
+// handler that the step's text change runs; the step goes on.
+void CMirtalDlg::OnDeltaposAddressSpin(Notification& n) {
+  m_lastSpinStep = SpinStepRecord{n.id, n.pos, n.delta};
+  n.result = 0;
+}
+
+void CMirtalDlg::OnLvnItemchangedList(Notification& n) { n.result = 0; }
+
+// The list's double click is handled by OnNotify.
+void CMirtalDlg::OnNMDblclkList(Notification&) {}
+
+void CMirtalDlg::OnSysCommand(unsigned id, intptr_t param) {
+  if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+    CAboutDlg dlg;
+    dlg.DoModal();
+  } else {
+    Dialog::OnSysCommand(id, param);
+  }
+}

@@ -1,0 +1,112 @@
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include "common/gui/scripted_ui.h"
+#include "tests/common/gui/test_dialog.h"
+#include "tests/support/gui_test_util.h"
+
+namespace vqd::gui::test {
+namespace {
+
+class DataExchangeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetProgramName(QStringLiteral("Prog"));
+    dlg.Create();
+  }
+  void TearDown() override { SetProgramName(QString()); }
+  ScriptedUi ui;
+  ScopedUi scope{&ui};
+  TestDlg dlg;
+};
+
+TEST_F(DataExchangeTest, MembersRoundTripThroughTheControls) {
+  // Written by the base's initialisation.
+  EXPECT_EQ(dlg.GetDlgItemText(kByte), "7");
+  EXPECT_EQ(dlg.GetDlgItemText(kUnsigned), "5");
+  EXPECT_EQ(dlg.GetDlgItemText(kSigned), "-3");
+  EXPECT_EQ(dlg.IsDlgButtonChecked(kRadioA) + dlg.IsDlgButtonChecked(kRadioB), 0);
+  EXPECT_EQ(dlg.IsDlgButtonChecked(kRadioD), 1);
+
+  dlg.SetDlgItemText(kText, "Привет");
+  dlg.SetDlgItemText(kByte, " 255 ");
+  dlg.SetDlgItemText(kUnsigned, "4294967295");
+  dlg.SetDlgItemText(kSigned, "-2147483648");
+  dlg.Button(kRadioB)->click();
+  dlg.Button(kRadioC)->click();
+  dlg.Button(kCheck)->click();
+  dlg.IpAddress(kIp)->SetAddress(0xC0A80001);
+  ASSERT_TRUE(dlg.UpdateData(true));
+  EXPECT_EQ(dlg.text, "Привет");
+  EXPECT_EQ(dlg.byte, 255);
+  EXPECT_EQ(dlg.u32, 4294967295u);
+  EXPECT_EQ(dlg.i32, -2147483647 - 1);
+  EXPECT_EQ(dlg.radio1, 1);
+  EXPECT_EQ(dlg.radio2, 0);
+  EXPECT_TRUE(dlg.check);
+  EXPECT_EQ(dlg.ip, 0xC0A80001u);
+  EXPECT_TRUE(ui.messages.empty());
+
+  dlg.radio1 = -1;
+  dlg.check = false;
+  dlg.ip = 0x0A000001;
+  dlg.UpdateData(false);
+  EXPECT_EQ(dlg.IsDlgButtonChecked(kRadioB), 0);
+  EXPECT_EQ(dlg.IsDlgButtonChecked(kCheck), 0);
+  EXPECT_EQ(dlg.IpAddress(kIp)->Text(), "10.0.0.1");
+}
+
+struct BadNumber {
+  int id;
+  const char* text;
+  const char* message;
+};
+
+class BadNumbers : public DataExchangeTest, public ::testing::WithParamInterface<BadNumber> {};
+
+TEST_P(BadNumbers, ShowTheFrameworksMessageAndKeepTheMember) {
+  const BadNumber& c = GetParam();
+  dlg.SetDlgItemText(c.id, c.text);
+  dlg.SetDlgItemText(kText, "changed");
+  dlg.Button(kCheck)->click();  // bound after the numbers: not taken
+  EXPECT_FALSE(dlg.UpdateData(true));
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, c.message);
+  EXPECT_EQ(ui.messages[0].caption, "Prog");
+  EXPECT_EQ(ui.messages[0].Icon(), MB_ICONEXCLAMATION);
+  EXPECT_EQ(ui.messages[0].Buttons(), MB_OK);
+  EXPECT_EQ(dlg.GetFocusId(), c.id);
+  EXPECT_EQ(dlg.byte, 7);
+  EXPECT_EQ(dlg.u32, 5u);
+  EXPECT_EQ(dlg.i32, -3);
+  EXPECT_FALSE(dlg.check);
+  EXPECT_EQ(dlg.text, "changed");  // bound before the failing one
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadNumbers,
+    ::testing::Values(BadNumber{kByte, "256", kMsgParseByte}, BadNumber{kByte, "", kMsgParseByte},
+                      BadNumber{kByte, "-1", kMsgParseByte}, BadNumber{kByte, "4294967295", kMsgParseByte},
+                      BadNumber{kUnsigned, "", kMsgParseInt}, BadNumber{kUnsigned, "12a", kMsgParseInt},
+                      BadNumber{kUnsigned, "-5", kMsgParseInt}, BadNumber{kUnsigned, "4294967296", kMsgParseInt},
+                      BadNumber{kUnsigned, "1 2", kMsgParseInt}, BadNumber{kSigned, "abc", kMsgParseInt},
+                      BadNumber{kSigned, "2147483648", kMsgParseInt}, BadNumber{kSigned, "3.5", kMsgParseInt}));
+
+TEST(ParseDialogInt, AcceptsBlanksAndSignsAsTheFrameworkDoes) {
+  long long v = 0;
+  EXPECT_TRUE(ParseDialogInt(QStringLiteral("\t 42 "), false, v));
+  EXPECT_EQ(v, 42);
+  EXPECT_TRUE(ParseDialogInt(QStringLiteral("+7"), false, v));
+  EXPECT_EQ(v, 7);
+  EXPECT_TRUE(ParseDialogInt(QStringLiteral("-0"), true, v));
+  EXPECT_EQ(v, 0);
+  EXPECT_TRUE(ParseDialogInt(QStringLiteral("007"), true, v));
+  EXPECT_EQ(v, 7);
+  EXPECT_FALSE(ParseDialogInt(QStringLiteral("+"), true, v));
+  EXPECT_FALSE(ParseDialogInt(QStringLiteral(" "), true, v));
+  EXPECT_FALSE(ParseDialogInt(QStringLiteral("0x10"), false, v));
+}
+
+}  // namespace
+}  // namespace vqd::gui::test

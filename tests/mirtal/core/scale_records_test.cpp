@@ -1,0 +1,445 @@
+// Scale records: derivation from the nominal presets and the ratios, the
+// encoding of one record, value <-> code conversion and the value texts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "mirtal/core/quantity_keys.h"
+#include "mirtal/core/register_ops.h"
+#include "mirtal/core/register_tables.h"
+#include "mirtal/core/scale_records.h"
+#include "tests/mirtal/core/model_fixture.h"
+
+namespace mirtal {
+
+inline void PrintTo(const ScaleRecord& r, std::ostream* os) { *os << "{" << r.scale << ", " << int{r.flags} << "}"; }
+
+namespace {
+
+using test::BuiltModel;
+
+std::vector<uint8_t> Ratios(int kua, int kub, int kuc, int kia, int kib, int kic) {
+  std::vector<uint8_t> block;
+  for (int k : {kua, kub, kuc, kia, kib, kic}) {
+    block.push_back(static_cast<uint8_t>(k >> 16));
+    block.push_back(static_cast<uint8_t>(k >> 8));
+    block.push_back(static_cast<uint8_t>(k));
+  }
+  return block;
+}
+
+int NonTimeRows(const RegisterModel& regs) {
+  int n = 0;
+  for (const ListRow& r : regs.list) n += IsTimeRow(r.name()) ? 0 : 1;
+  return n;
+}
+
+// Record of the list row with the given key, for tables without a tmd row.
+ScaleRecord RecordOf(const RegisterModel& regs, const std::vector<uint8_t>& records, const std::string& key) {
+  const int row = FindListRow(regs, "(" + key + ")");
+  EXPECT_GE(row, 0) << key;
+  const int index = RecordIndexOfName(regs.templates, regs.list[static_cast<size_t>(row)].name());
+  return ReadScaleRecord(records, index).value_or(ScaleRecord{0xDEAD, 0xFF});
+}
+
+struct Recomputed {
+  RegisterModel regs;
+  std::vector<uint8_t> records;
+  RecomputeResult result;
+};
+
+Recomputed Recompute(unsigned model, const ScaleContext& ctxIn, bool mapped = false) {
+  Recomputed out{BuiltModel(model, mapped), {}, {}};
+  ScaleContext ctx = ctxIn;
+  ctx.model = model;
+  ctx.mappedModel = mapped;
+  const int records = mapped ? kMappedRecordCount : NonTimeRows(out.regs);
+  out.records.assign(static_cast<size_t>(records) * kScaleRecordSize, 0);
+  out.result = RecomputeScaleTable(out.regs, ctx, out.records);
+  return out;
+}
+
+TEST(QuantityKeys, IndexOfRegisterNames) {
+  struct Case {
+    const char* name;
+    int q;
+  };
+  const Case cases[] = {
+      {"Напряжение фазы A (Ua)", 0},
+      {"Напряжение нулевой последовательности (Uo)", 3},
+      {"Междуфазное напряжение (Uab)", 8},
+      {"Активная мощность трехфазной системы (P)", 14},
+      {"Реактивная мощность фазы A (Qfa)", 23},
+      {"Частота (f)", 26},
+      {"Среднее значение фазных напряжений (Uф.cp)", 27},
+      {"Среднее значение силы фазных токов (Icp)", 28},
+      {"Среднее значение междуфазных напряжений (Ucp)", 29},
+      {"Коэффициент мощности фазы A (PFa)", 30},
+      {"Коэффициент мощности общий (PF)", 33},
+      {"Коэффициент мощности фазы A (DPFa)", 34},
+      {"Коэффициент мощности общий (DPF)", 37},
+      {"Время (tms)", 38},
+      {"Время (ty)", 40},
+      // "f" is the first key followed by ")" here.
+      {"Реактивная мощность трехфазной системы (Qf)", 26},
+      {"Полная мощность фазы A (S'a)", 40},
+      {"Сброс накопленной энергии (Wrst)", 40},
+      {"", 40},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QuantityIndex(c.name), c.q) << c.name;
+}
+
+TEST(NominalPresets, TableAndOutOfRangeIndexes) {
+  struct Case {
+    int preset, q;
+    int32_t value;
+    uint8_t flags;
+  };
+  const Case cases[] = {
+      {0, 0, 75681, 10},  {0, 14, 11350, 72}, {0, 22, 11350, 8},  {0, 25, 37840, 11}, {3, 4, 65536, 3},
+      {6, 18, 86272, 75}, {7, 29, 49807, 11}, {5, 26, 6554, 10},  {2, 37, 65536, 9},  {4, 38, 0, 0},
+      {4, 39, 0, 0},
+      // One past the last record: the next preset's first one, preset 7 its own.
+      {0, 40, 75681, 10}, {3, 40, 28757, 11}, {7, 40, 28757, 11},
+      // Any other preset index selects preset 0; other records are empty.
+      {8, 4, 65536, 9},   {255, 0, 75681, 10}, {-1, 14, 11350, 72}, {0, 41, 0, 0},  {0, -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const NominalPresetEntry e = PresetEntry(c.preset, c.q);
+    EXPECT_EQ(e.value, c.value) << c.preset << "/" << c.q;
+    EXPECT_EQ(e.flags, c.flags) << c.preset << "/" << c.q;
+  }
+}
+
+TEST(Ratios, Coefficient24AndFactors) {
+  const std::vector<uint8_t> max = Ratios(100000, 1, 1, 1, 1, 1);
+  EXPECT_EQ((std::vector<uint8_t>(max.begin(), max.begin() + 3)), (std::vector<uint8_t>{0x01, 0x86, 0xA0}));
+  EXPECT_EQ(GetCoefficient24(max, 0), 100000);
+  EXPECT_EQ(GetCoefficient24(max, 15), 1);
+  EXPECT_EQ(GetCoefficient24(max, 16), std::nullopt);
+  EXPECT_EQ(GetCoefficient24(max, -1), std::nullopt);
+  EXPECT_EQ(GetCoefficient24({}, 0), std::nullopt);
+
+  struct Case {
+    int q;
+    uint8_t wiring;
+    double r, h;
+  };
+  const std::vector<uint8_t> block = Ratios(2, 3, 5, 7, 11, 13);
+  const Case cases[] = {
+      {kQUa, 16, 2, 1},   {kQUab, 16, 2, 1},   {kQUphAvg, 16, 2, 1}, {kQUcp, 16, 2, 1},  {kQUbc, 16, 3, 1},
+      {kQUca, 16, 5, 1},  {kQUo, 16, 10, 3},   {kQIa, 16, 7, 1},     {kQIcp, 16, 7, 1},  {kQIb, 16, 11, 1},
+      {kQIo, 16, 31, 3},  {kQPa, 16, 14, 1},   {kQQfb, 16, 33, 1},   {kQSc, 16, 65, 1},  {kQP, 16, 112, 3},
+      {kQQ, 16, 112, 3},  {kQS, 16, 112.0 / 3, 1},
+      // 3-wire: phase A and phase B voltage with phase C current.
+      {kQP, 32, 14 + 39, 2}, {kQQ, 32, 53, 2}, {kQS, 32, 26.5, 1}, {kQPa, 32, 14, 1}, {kQUa, 32, 2, 1},
+      {kQf, 16, 1, 1},    {kQPFa, 16, 1, 1},   {kQDPF, 16, 1, 1},    {kQNone, 16, 1, 1},
+  };
+  for (const Case& c : cases) {
+    const RatioFactor f = RatioFactorOf(c.q, block, c.wiring);
+    EXPECT_DOUBLE_EQ(f.r, c.r) << c.q << " wiring " << int{c.wiring};
+    EXPECT_DOUBLE_EQ(f.h, c.h) << c.q << " wiring " << int{c.wiring};
+  }
+  // Equal phase ratios: the zero-sequence values use that ratio.
+  const RatioFactor uo = RatioFactorOf(kQUo, Ratios(100, 100, 100, 1, 1, 1), 16);
+  EXPECT_DOUBLE_EQ(uo.r / uo.h, 100);
+  // A short block counts its missing ratios as 1.
+  std::vector<uint8_t> voltagesOnly = Ratios(5, 5, 5, 7, 7, 7);
+  voltagesOnly.resize(9);
+  EXPECT_DOUBLE_EQ(RatioFactorOf(kQUa, voltagesOnly, 16).r, 5);
+  EXPECT_DOUBLE_EQ(RatioFactorOf(kQIa, voltagesOnly, 16).r, 1);
+  EXPECT_DOUBLE_EQ(RatioFactorOf(kQPa, {}, 16).r, 1);
+}
+
+TEST(ScaleRecordEncoding, PrefixAndDecimalsByMagnitude) {
+  struct Case {
+    double x;
+    uint8_t presetFlags;
+    const char* name;
+    uint32_t scale;
+    uint8_t flags;
+  };
+  const Case cases[] = {
+      // Voltage of 1000..9999 V: kilo with three decimals; a power of the
+      // same size keeps the unit prefix without decimals.
+      {150000, 10, "Напряжение фазы A (Ua)", 13107, 17},
+      {1500, 8, "Активная мощность трехфазной системы (P)", 13107, 8},
+      // Below 1 in base units: milli with decimals code 3.
+      {0.5, 8, "Ток фазы A (Ia)", 43691, 3},
+      {1500, 9, "Коэффициент мощности общий (PF)", 65536, 9},
+      {150, 8, "Частота (f)", 13107, 11},
+      {15000, 8, "Полная мощность трехфазной системы (S)", 13107, 18},
+      {9.99e12, 8, "Активная мощность трехфазной системы (P)", 87294, 32},
+  };
+  for (const Case& c : cases) {
+    const std::optional<ScaleRecord> r = ComputeScaleRecord(c.x, c.presetFlags, c.name, false);
+    ASSERT_TRUE(r.has_value()) << c.x;
+    EXPECT_EQ(*r, (ScaleRecord{c.scale, c.flags})) << c.x << " " << c.name;
+  }
+  // 10^13 base units and more, and values that are no numbers, have no record.
+  for (double x : {1e13, 1e300, std::numeric_limits<double>::infinity(), std::nan("")}) {
+    EXPECT_FALSE(ComputeScaleRecord(x, 8, "(P)", false).has_value()) << x;
+  }
+  EXPECT_EQ(ComputeScaleRecord(1500, 8, "(P)", true)->flags, 8 + 64);
+}
+
+TEST(ScaleRecordEncoding, ReverseBitFromReverseFlagsOrTheRecord) {
+  std::vector<uint8_t> records(12, 0);
+  records[7] = 0x40;  // record 1 is reversed, record 2 is not
+  const std::vector<uint8_t> reverse = {0, 2};
+  EXPECT_EQ(EncodeScaleRecord(1500, 8, "(P)", 0, reverse, records), EncodeResult::kWritten);
+  EXPECT_EQ(EncodeScaleRecord(1500, 8, "(P)", 1, reverse, records), EncodeResult::kWritten);
+  EXPECT_EQ(ReadScaleRecord(records, 0)->flags, 8);
+  EXPECT_EQ(ReadScaleRecord(records, 1)->flags, 8 + 64);  // any non-zero flag is bit 6 only
+  // ReverseFlags too short: the record keeps its own reverse bit.
+  records[7] = 0x40;
+  EXPECT_EQ(EncodeScaleRecord(1500, 8, "(P)", 1, {}, records), EncodeResult::kWritten);
+  EXPECT_EQ(ReadScaleRecord(records, 1)->flags, 8 + 64);
+  EXPECT_EQ(EncodeScaleRecord(1500, 8, "(P)", 2, {}, records), EncodeResult::kWritten);
+  EXPECT_EQ(ReadScaleRecord(records, 2)->flags, 8);
+
+  const std::vector<uint8_t> before = records;
+  EXPECT_EQ(EncodeScaleRecord(1500, 8, "(P)", 3, reverse, records), EncodeResult::kNoRecord);
+  EXPECT_EQ(EncodeScaleRecord(1500, 8, "(P)", -1, reverse, records), EncodeResult::kNoRecord);
+  EXPECT_EQ(EncodeScaleRecord(1e14, 8, "(P)", 0, reverse, records), EncodeResult::kOutOfRange);
+  EXPECT_EQ(records, before);
+}
+
+TEST(RecomputeScaleTable, UnitRatiosReproduceThePresets) {
+  for (int preset = 0; preset < kNominalPresetCount; ++preset) {
+    SCOPED_TRACE(preset);
+    ScaleContext ctx;
+    ctx.nominalPresetIndex = static_cast<uint8_t>(preset);
+    ctx.ratioBlock = Ratios(1, 1, 1, 1, 1, 1);
+    const Recomputed r = Recompute(6991, ctx);
+    EXPECT_FALSE(r.result.rangeError);
+    EXPECT_FALSE(r.result.shortRecords);
+    int index = 0;
+    for (const ListRow& row : r.regs.list) {
+      if (IsTimeRow(row.name())) continue;
+      const NominalPresetEntry e = PresetEntry(preset, QuantityIndex(row.name()));
+      // The reverse bit comes from ReverseFlags (empty: the record's own, 0).
+      EXPECT_EQ(ReadScaleRecord(r.records, index), (ScaleRecord{static_cast<uint32_t>(e.value), static_cast<uint8_t>(e.flags & ~0x40)}))
+          << row.name();
+      ++index;
+    }
+  }
+}
+
+TEST(RecomputeScaleTable, ExamplesWithPreset0) {
+  struct Case {
+    std::vector<uint8_t> ratios;
+    std::vector<uint8_t> reverse;
+    const char* key;
+    ScaleRecord expected;
+  };
+  std::vector<uint8_t> reverseUa(38, 0);
+  reverseUa[0] = 1;
+  const Case cases[] = {
+      {Ratios(1, 1, 1, 1, 1, 1), {}, "Ua", {75681, 10}},
+      {Ratios(1, 1, 1, 1, 1, 1), reverseUa, "Ua", {75681, 74}},
+      {Ratios(100, 100, 100, 1, 1, 1), {}, "Ua", {75681, 17}},
+      {Ratios(1, 1, 1, 200, 200, 200), {}, "Ia", {13107, 17}},
+      {Ratios(100, 100, 100, 200, 200, 200), {}, "PF", {65536, 9}},
+      {Ratios(100, 100, 100, 200, 200, 200), {}, "DPFc", {65536, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    ScaleContext ctx;
+    ctx.ratioBlock = c.ratios;
+    ctx.reverseFlags = c.reverse;
+    const Recomputed r = Recompute(6991, ctx);
+    EXPECT_FALSE(r.result.rangeError);
+    EXPECT_EQ(RecordOf(r.regs, r.records, c.key), c.expected);
+  }
+}
+
+TEST(RecomputeScaleTable, OutOfRangeValuesRaiseOneMessageAndKeepTheirRecords) {
+  RegisterModel regs = BuiltModel(6991);
+  std::vector<uint8_t> records(38 * kScaleRecordSize, 0xAB);
+  ScaleContext ctx;
+  ctx.model = 6991;
+  ctx.ratioBlock = Ratios(100000, 100000, 100000, 100000, 100000, 100000);
+  const RecomputeResult result = RecomputeScaleTable(regs, ctx, records);
+  EXPECT_TRUE(result.rangeError);  // P, Q and S fail: the dialog shows the message once
+  EXPECT_FALSE(result.shortRecords);
+  EXPECT_EQ(kRangeMessage, "Значение переменной вышло за разрешенный диапазон");
+  EXPECT_EQ(kRangeCaption, "Ошибка");
+  for (const char* failed : {"P", "Q", "S"}) EXPECT_EQ(RecordOf(regs, records, failed), (ScaleRecord{0xABABAB, 0xAB})) << failed;
+  // The rows that fit are recomputed all the same.
+  EXPECT_EQ(RecordOf(regs, records, "Ua"), (ScaleRecord{75681, 16}));
+  EXPECT_EQ(RecordOf(regs, records, "Pa").prefixCode(), 4);
+}
+
+TEST(RecomputeScaleTable, ThreeWireChangesOnlyTheTotalPowers) {
+  ScaleContext ctx;
+  ctx.ratioBlock = Ratios(10, 20, 30, 40, 50, 60);
+  const Recomputed four = Recompute(6991, ctx);
+  ctx.wiring = kWiringThreeWire;
+  const Recomputed three = Recompute(6991, ctx);
+  for (const ListRow& row : four.regs.list) {
+    if (IsTimeRow(row.name())) continue;
+    const std::string key = test::KeyOf(row.name());
+    const bool total = key == "P" || key == "Q" || key == "S";
+    EXPECT_EQ(RecordOf(four.regs, four.records, key) != RecordOf(three.regs, three.records, key), total) << key;
+  }
+}
+
+TEST(RecomputeScaleTable, FrequencyKeepsThePresetEntry) {
+  struct Case {
+    unsigned model;
+    int record;
+  };
+  // Models ending in 4..7 have no second reactive rows: record q - 3.
+  const Case cases[] = {{6991, 26}, {4990, 26}, {4994, 23}, {4117, 23}, {400, 26}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    ScaleContext ctx;
+    ctx.nominalPresetIndex = 3;
+    ctx.ratioBlock = Ratios(1000, 1000, 1000, 1000, 1000, 1000);
+    const Recomputed r = Recompute(c.model, ctx);
+    EXPECT_EQ(ReadScaleRecord(r.records, c.record), (ScaleRecord{6554, 10}));
+    EXPECT_EQ(RecordIndexOfName(r.regs.templates, "Частота (f)"), c.record);
+  }
+}
+
+TEST(RecomputeScaleTable, MappedModelsStartFromThePreset) {
+  ScaleContext ctx;
+  ctx.ratioBlock = Ratios(100, 100, 100, 200, 200, 200);
+  const Recomputed r = Recompute(4111, ctx, true);
+  EXPECT_FALSE(r.result.shortRecords);
+  // Hidden rows: the preset entries unchanged, reverse bit included.
+  EXPECT_EQ(ReadScaleRecord(r.records, 4), (ScaleRecord{65536, 9}));
+  EXPECT_EQ(ReadScaleRecord(r.records, 11), (ScaleRecord{37840, 75}));
+  EXPECT_EQ(ReadScaleRecord(r.records, 28), (ScaleRecord{65536, 9}));
+  // Shown rows: recomputed with the ratios.
+  EXPECT_EQ(ReadScaleRecord(r.records, 0), (ScaleRecord{75681, 17}));
+  EXPECT_EQ(ReadScaleRecord(r.records, 8), (ScaleRecord{13107, 18}));
+  EXPECT_EQ(ReadScaleRecord(r.records, 26), (ScaleRecord{6554, 10}));
+}
+
+TEST(RecomputeScaleTable, ShortArraysChangeNothing) {
+  // The 120 bytes of a fresh dialog hold 30 records; model 6991 needs 38.
+  RegisterModel regs = BuiltModel(6991);
+  ScaleContext ctx;
+  ctx.model = 6991;
+  for (size_t size : {size_t{0}, size_t{3}, kInitialScaleRecordsSize, size_t{37 * 4 + 3}}) {
+    std::vector<uint8_t> records(size, 0x11);
+    const RecomputeResult result = RecomputeScaleTable(regs, ctx, records);
+    EXPECT_TRUE(result.shortRecords) << size;
+    EXPECT_FALSE(result.rangeError) << size;
+    EXPECT_EQ(records, std::vector<uint8_t>(size, 0x11)) << size;
+  }
+  // A mapped model with fewer than its 30 records.
+  RegisterModel mapped = BuiltModel(4110, true);
+  ctx.mappedModel = true;
+  std::vector<uint8_t> records(100, 0);
+  EXPECT_TRUE(RecomputeScaleTable(mapped, ctx, records).shortRecords);
+  EXPECT_EQ(records, std::vector<uint8_t>(100, 0));
+}
+
+TEST(RecomputeScaleTable, RowsWithoutKeyAndAnyPresetIndexGetRecords) {
+  // The energy table's rows without a key take the record past the preset's
+  // end; a missing ratio block counts as ratios 1.
+  for (int preset : {0, 6, 7, 200}) {
+    SCOPED_TRACE(preset);
+    ScaleContext ctx;
+    ctx.nominalPresetIndex = static_cast<uint8_t>(preset);
+    const Recomputed r = Recompute(401, ctx);
+    EXPECT_FALSE(r.result.rangeError);
+    EXPECT_FALSE(r.result.shortRecords);
+    const NominalPresetEntry next = PresetEntry(preset, kQNone);
+    for (const char* key : {"S'a", "Wrst", "Wq-"}) {
+      EXPECT_EQ(RecordOf(r.regs, r.records, key), (ScaleRecord{static_cast<uint32_t>(next.value), next.flags})) << key;
+    }
+  }
+}
+
+TEST(ValueCoding, RoundTripsThroughTheRecord) {
+  const ScaleRecord records[] = {{75681, 10}, {13107, 17}, {65536, 9}, {6554, 10}, {11350, 8}, {65536, 3}, {43691, 75}};
+  std::vector<uint8_t> array;
+  for (const ScaleRecord& r : records) {
+    array.resize(array.size() + 4);
+    WriteScaleRecord(array, static_cast<int>(array.size() / 4 - 1), r);
+  }
+  for (int i = 0; i < static_cast<int>(std::size(records)); ++i) {
+    for (int code : {0, 1, 5, 100, 1000, 1500, 4999, 5000, 7500, 45000, 65535}) {
+      const double value = CodeToValue(code, records[i]);
+      EXPECT_EQ(ValueToCode(value, array, i), code) << i << " " << code;
+      // Negative values give the 16-bit two's complement.
+      EXPECT_EQ(ValueToCode(-value, array, i), static_cast<uint16_t>(-code)) << i << " " << code;
+    }
+  }
+  // Phase voltage of preset 0: code 5000 is 57.74 V.
+  EXPECT_EQ(CodeToText(5000, records[0]), "57.74");
+  EXPECT_EQ(ValueToCode(57.74, array, 0), 5000);
+}
+
+TEST(ValueCoding, MissingRecordsZeroScalesAndNonNumbersGiveZero) {
+  std::vector<uint8_t> array(8, 0);
+  WriteScaleRecord(array, 1, {75681, 10});
+  EXPECT_EQ(ValueToCode(57.74, array, 0), 0);  // scale 0
+  EXPECT_EQ(ValueToCode(57.74, array, 2), 0);  // past the end
+  EXPECT_EQ(ValueToCode(57.74, array, -1), 0);
+  EXPECT_EQ(ValueToCode(57.74, {}, 0), 0);
+  EXPECT_EQ(ValueToCode(std::nan(""), array, 1), 0);
+  EXPECT_EQ(ValueToCode(std::numeric_limits<double>::infinity(), array, 1), 0);
+  // Far outside the 16 bits: saturated, not undefined.
+  EXPECT_EQ(ValueToCode(1e300, array, 1), 0xFFFF);
+  EXPECT_FALSE(ReadScaleRecord(array, 2).has_value());
+  EXPECT_FALSE(WriteScaleRecord(array, 2, {1, 1}));
+  EXPECT_EQ(array.size(), 8u);
+}
+
+TEST(ValueTexts, FormatByDecimalsCode) {
+  struct Case {
+    double value;
+    uint8_t code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {3.125, 1, "3.125"}, {0.375, 1, "0.375"}, {2.5, 0, "3"},   {-2.5, 0, "-3"}, {1500, 0, "1500"},
+      {0.125, 2, "0.13"},  {57.7362, 2, "57.74"}, {1.25, 3, "1.3"}, {-0.05, 3, "-0.1"},
+      {5, 4, ""},          {5, 5, ""},          {5, 7, ""},      {5, 255, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatByDecimals(c.value, c.code), c.text) << c.value << "/" << int{c.code};
+}
+
+TEST(ValueTexts, ColumnsOfTheRegisterList) {
+  // Kilo-volt record: nominal and setpoints as the list shows them.
+  const ScaleRecord kv{40960, 0x11};
+  EXPECT_EQ(CodeToText(5000, kv), "3.125");
+  EXPECT_EQ(CodeToText(600, kv), "0.375");
+  EXPECT_EQ(CodeToText(5600, kv), "3.500");
+  const ScaleRecord pf{43690, 0x08};
+  EXPECT_EQ(CodeToText(1000, pf), "667");
+  EXPECT_EQ(CodeToText(1000, {0, 0x08}), "0");
+
+  struct Case {
+    const char* name;
+    uint8_t flags;
+    const char* unit;
+  };
+  const Case cases[] = {
+      {"Напряжение фазы A (Ua)", 0x11, "kV"},
+      {"Междуфазное напряжение (Uca)", 0x0B, "V"},
+      {"Среднее значение фазных напряжений (Uф.cp)", 0x0A, "V"},
+      {"Ток фазы A (Ia)", 0x03, "mA"},
+      {"Среднее значение силы фазных токов (Icp)", 0x09, "A"},
+      {"Активная мощность трехфазной системы (P)", 0x18, "MW"},
+      {"Реактивная мощность фазы A (Qfa)", 0x51, "kvar"},
+      {"Полная мощность трехфазной системы (S)", 0x20, "GVA"},
+      {"Частота (f)", 0x0A, "Hz"},
+      {"Коэффициент мощности фазы A (PFa)", 0x08, ""},
+      {"Коэффициент мощности фазы A (PFa)", 0x10, "k"},
+      {"Время (ty)", 0x00, "m"},
+      {"Сброс накопленной энергии (Wrst)", 0x38, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RowUnitText(c.name, c.flags), c.unit) << c.name;
+}
+
+}  // namespace
+}  // namespace mirtal
