@@ -10,8 +10,9 @@
 //   mirtal_dlg_ddx.cpp       DoDataExchange
 //   mirtal_dlg_handlers.cpp  small handlers: OK, default button, PC port,
 //                            spin steps, window menu, list notifications
-//   mirtal_dlg_pending.cpp   handlers and operations of the transactions,
-//                            the port settings, the file and the list view
+//   mirtal_dlg_ports.cpp     device port and protocol settings
+//   mirtal_dlg_registers.cpp register list, table operations, columns 5..9
+//   mirtal_dlg_pending.cpp   handlers of the transactions and the file
 #pragma once
 
 #include <QColor>
@@ -204,6 +205,22 @@ class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
   uint8_t EncodePort1Mode();
   uint8_t EncodePort2Mode();
   void UpdateProtocolControls();
+  void ApplyIec101Defaults(bool recompute);
+  void IecOptionsToChecks();
+  uint8_t ChecksToIecOptions();
+
+  // ---- register list and table operations
+  void RefreshSetpointColumns();
+  std::string GetRowUnitText(int row);
+  bool BuildRegisterTable(unsigned model);
+  void RestoreTemplateRows(bool setMode);
+  bool RemoveTmdRow();
+  void InsertTmdRow();
+  void UpdateExcludePfCheck();
+  bool ExcludePfDpfRows();
+  void IncludePfDpfRows();
+  void SetRowFieldText(int quantity, int column, const std::string& text);
+  bool RecomputeScaleTable();
 
   // The remembered PC port: reads it from the registry into m_strPort, or
   // stores "COM1" when there is none.
