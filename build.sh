@@ -12,7 +12,7 @@ HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$HERE"
 
 PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
-          libgtest-dev libgmock-dev googletest)
+          libgtest-dev libgmock-dev googletest locales)
 PROGRAMS=(mirtal)
 
 need_packages() {
@@ -59,8 +59,15 @@ case "$cmd" in
   test)
     need_packages
     configure_and_build build/test -DCMAKE_BUILD_TYPE=Debug -DVQD_SANITIZE=ON -DVQD_TESTS=ON
+    # A Russian locale of our own, so the tests can show that numbers are
+    # written and read with a point whatever the user's locale says.
+    if [[ ! -d build/test/locale/ru_RU.UTF-8 ]]; then
+      mkdir -p build/test/locale
+      localedef -i ru_RU -f UTF-8 build/test/locale/ru_RU.UTF-8 >/dev/null 2>&1 || true
+    fi
+    export LOCPATH="$HERE/build/test/locale"
     export QT_QPA_PLATFORM=offscreen
-    export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 120
     ;;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mirtal/core/port_settings.h"
 #include "mirtal/core/register_tables.h"
 
 namespace mirtal {
@@ -34,13 +35,10 @@ inline constexpr size_t kScaleRecordSize = 4;
 inline constexpr size_t kInitialScaleRecordsSize = 120;
 inline constexpr int kMappedRecordCount = 30;
 
-// Wiring byte values.
-inline constexpr uint8_t kWiringFourWire = 16;
-inline constexpr uint8_t kWiringThreeWire = 32;
-
+// The wiring byte values (kWiringFourWire, kWiringThreeWire) and the ratio
+// block's size come with the port settings.
 // Offsets of the six 24-bit ratios in RatioBlock (18 bytes).
 enum RatioOffset : int { kKua = 0, kKub = 3, kKuc = 6, kKia = 9, kKib = 12, kKic = 15 };
-inline constexpr size_t kRatioBlockSize = 18;
 
 // The message shown once after a recomputation in which a full-scale value
 // did not fit, and its caption.

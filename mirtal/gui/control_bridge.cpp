@@ -26,6 +26,16 @@ void WriteCombo(ComboBox* combo, const mirtal::ComboState& state) {
   combo->SetCurSel(state.selected);
 }
 
+bool SelectComboItem(ComboBox* combo, const std::string& text) {
+  if (!combo) return false;
+  const int index = combo->FindStringExact(-1, FromUtf8(text));
+  if (index == vqd::gui::CB_ERR) return false;
+  combo->SetCurSel(index);
+  return true;
+}
+
+std::string SelectedText(const ComboBox* combo) { return combo ? ToUtf8(combo->GetSelText()) : std::string(); }
+
 mirtal::LineCombos ReadLineCombos(const Dialog& dlg, int baudId, int stopId, int parityId) {
   mirtal::LineCombos line;
   line.baud = ReadCombo(dlg.Combo(baudId));

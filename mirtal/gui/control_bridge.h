@@ -3,6 +3,8 @@
 // those rules return.
 #pragma once
 
+#include <string>
+
 #include "common/gui/dialog.h"
 #include "mirtal/core/port_controls.h"
 #include "mirtal/core/port_settings.h"
@@ -13,6 +15,11 @@ mirtal::ComboState ReadCombo(const vqd::gui::ComboBox* combo);
 // Refills the items only when they differ, then selects; raises no
 // selection-change notification.
 void WriteCombo(vqd::gui::ComboBox* combo, const mirtal::ComboState& state);
+// Selects the item whose text equals text; when there is none the selection
+// stays as it was and the result is false. No selection-change notification.
+bool SelectComboItem(vqd::gui::ComboBox* combo, const std::string& text);
+// The selected item's text, "" when nothing is selected.
+std::string SelectedText(const vqd::gui::ComboBox* combo);
 
 mirtal::LineCombos ReadLineCombos(const vqd::gui::Dialog& dlg, int baudId, int stopId, int parityId);
 void WriteLineCombos(vqd::gui::Dialog& dlg, int baudId, int stopId, int parityId, const mirtal::LineCombos& line);

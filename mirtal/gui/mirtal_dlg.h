@@ -12,6 +12,7 @@
 //                            spin steps, window menu, list notifications
 //   mirtal_dlg_ports.cpp     device port and protocol settings
 //   mirtal_dlg_registers.cpp register list, table operations, columns 5..9
+//   mirtal_dlg_service.cpp   requests of the service protocol
 //   mirtal_dlg_pending.cpp   handlers of the transactions and the file
 #pragma once
 
@@ -29,6 +30,7 @@
 #include "common/core/serial_link.h"
 #include "common/gui/dialog.h"
 #include "mirtal/core/quantity_keys.h"
+#include "mirtal/core/register_tables.h"
 #include "mirtal/core/service_protocol.h"
 #include "mirtal/gui/resource.h"
 
@@ -81,7 +83,6 @@ class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
   std::string m_strFileError;
   int m_nModel = 0;
   bool m_bMappedModel = false;
-  std::vector<uint8_t> RowHiddenFlags;
   uint8_t m_nWiring = 16;
   uint8_t m_nProtocol1 = 255;
   uint8_t m_nProtocol2 = 4;
@@ -91,7 +92,11 @@ class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
   uint8_t m_nIecOptions = 0;
   std::vector<uint8_t> FrameBuffer;
   std::string m_strPort;
-  std::vector<std::string> RegisterTemplates;  // four texts per row
+  // The register map: Registers.templates are the register templates
+  // (RegisterTemplates, four texts per row), Registers.hiddenFlags the row
+  // hidden flags (RowHiddenFlags), Registers.list the rows of the register
+  // list 1027, which ShowRegisterList() mirrors into the control.
+  mirtal::RegisterModel Registers;
   vqd::SerialLink m_port;              // the PC port, closed between transactions
   bool m_bInitDone = false;
   // Controls that the other parts enable, hide or relabel, taken by
@@ -99,6 +104,9 @@ class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
   std::vector<std::pair<int, QWidget*>> m_controlPointers;
   uint8_t m_nAsduType = 10;
   std::optional<SpinStepRecord> m_lastSpinStep;
+  // Port and protocol handlers running now; while one runs (its message box
+  // takes the focus), a ratio edit's loss of focus is not a finished edit.
+  int m_nPortHandlersRunning = 0;
   bool m_bVerify = false;
   bool m_bLegacyDevice = false;
   bool m_bExtendedProtocol = false;
@@ -199,6 +207,11 @@ class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
   void OnCbnSetfocusAsduType();
   void OnBnClickedExcludePfDpf();
 
+  // ---- service protocol
+  // Sends the identify request (function 0x64 with the device ID) in the
+  // framing m_bServiceSession selects and starts the 3000 ms reply timer.
+  void SendIdentifyRequest();
+
   // ---- port settings
   void DecodePort1Mode(uint8_t mode);
   void DecodePort2Mode(uint8_t mode);
@@ -218,9 +231,22 @@ class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
   void InsertTmdRow();
   void UpdateExcludePfCheck();
   bool ExcludePfDpfRows();
-  void IncludePfDpfRows();
+  bool IncludePfDpfRows();
   void SetRowFieldText(int quantity, int column, const std::string& text);
   bool RecomputeScaleTable();
+  // Mirrors Registers.list into list control 1027: all ten columns, the
+  // item data (1 for four-wire-only quantities) and the selection.
+  void ShowRegisterList();
+  // Takes the list control's selection into Registers.list.
+  void TakeListSelection();
+  // Runs the register properties dialog for the selected row; its result
+  // (IDCANCEL while that dialog does not exist).
+  virtual int RunRegisterPropertiesDialog();
+  // Whether a port uses "ExtDev"; enables the ratio edits and their labels
+  // for it; shows RatioBlock in the six ratio edits.
+  bool ExtDevSelected() const;
+  void ShowRatioControls(bool extDev);
+  void ShowRatioEdits();
 
   // The remembered PC port: reads it from the registry into m_strPort, or
   // stores "COM1" when there is none.

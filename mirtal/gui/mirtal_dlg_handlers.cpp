@@ -1,6 +1,9 @@
 // The small handlers of the main dialog: Enter, the hidden default button,
 // the PC port choice, the address spins, the window menu and the list
 // notifications that need nothing more.
+#include <algorithm>
+#include <string>
+
 #include "mirtal/gui/about_dlg.h"
 #include "mirtal/gui/mirtal_dlg.h"
 
@@ -34,10 +37,18 @@ void CMirtalDlg::OnCbnSelchangeComPort() {
 }
 
 // Keeps the spin's position before the step and the step for the address
-// handler that the step's text change runs; the step goes on.
+// handler that the step's text change runs; the step goes on. At the end of
+// its range the spin leaves its edit as it is, so the step's value is put
+// into the edit here: the address handler then limits it like any step.
 void CMirtalDlg::OnDeltaposAddressSpin(Notification& n) {
   m_lastSpinStep = SpinStepRecord{n.id, n.pos, n.delta};
   n.result = 0;
+  if (const UpDownCtrl* spin = Spin(n.id)) {
+    const long long next = static_cast<long long>(n.pos) + n.delta;
+    if (next < std::min(spin->Lower(), spin->Upper()) || next > std::max(spin->Lower(), spin->Upper())) {
+      SetDlgItemText(n.id == IDC_ADDRESS1_SPIN ? IDC_ADDRESS1 : IDC_ADDRESS2, std::to_string(next));
+    }
+  }
 }
 
 void CMirtalDlg::OnLvnItemchangedList(Notification& n) { n.result = 0; }

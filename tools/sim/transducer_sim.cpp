@@ -9,19 +9,19 @@ namespace vqd::sim {
 
 namespace {
 
-bool IsAsciiLine(const LineMode& m, bool framingKnown) {
-  if (m.baud != 9600) return false;
-  return !framingKnown || (m.dataBits == 7 && m.parity == Parity::None);
+// Whether the PC's line has the given framing; on a pseudo-terminal only
+// the baud rate can be told.
+bool LineIs(const LineMode& m, bool framingKnown, uint32_t baud, uint8_t dataBits, Parity parity) {
+  if (m.baud != baud) return false;
+  return !framingKnown || (m.dataBits == dataBits && m.parity == parity);
 }
 
-bool IsServiceLine(const LineMode& m, bool framingKnown) {
-  if (m.baud != 19200) return false;
-  return !framingKnown || (m.dataBits == 8 && m.parity == Parity::Even);
-}
+bool IsAsciiLine(const LineMode& m, bool framingKnown) { return LineIs(m, framingKnown, 9600, 7, Parity::None); }
+
+bool IsServiceLine(const LineMode& m, bool framingKnown) { return LineIs(m, framingKnown, 19200, 8, Parity::Even); }
 
 bool IsPulseLine(const LineMode& m, bool framingKnown) {
-  if (m.baud != 76800 && m.baud != 4800) return false;
-  return !framingKnown || (m.dataBits == 8 && m.parity == Parity::None);
+  return LineIs(m, framingKnown, 76800, 8, Parity::None) || LineIs(m, framingKnown, 4800, 8, Parity::None);
 }
 
 }  // namespace

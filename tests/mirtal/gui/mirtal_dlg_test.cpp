@@ -2,6 +2,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -68,8 +69,8 @@ TEST_F(MirtalDlgTest, MembersAfterInitialisation) {
   EXPECT_EQ(d.QuantityKeys[27], "Uф.cp");
   EXPECT_EQ(d.QuantityKeys[30], "(PFa");
   EXPECT_EQ(d.QuantityKeys[40], "ty");
-  EXPECT_TRUE(d.ImageBuffer.empty() && d.FrameBuffer.empty() && d.RowHiddenFlags.empty());
-  EXPECT_TRUE(d.RegisterTemplates.empty() && d.RatioBlock.empty() && d.SetpointWords.empty() && d.ReverseFlags.empty());
+  EXPECT_TRUE(d.ImageBuffer.empty() && d.FrameBuffer.empty() && d.Registers.hiddenFlags.empty());
+  EXPECT_TRUE(d.Registers.templates.empty() && d.RatioBlock.empty() && d.SetpointWords.empty() && d.ReverseFlags.empty());
   EXPECT_EQ(d.m_nModel, 0);
   EXPECT_EQ(d.m_nWiring, 16);
   EXPECT_EQ(d.m_nProtocol1, 255);  // decoded from 0x15
@@ -292,7 +293,12 @@ TEST_F(MirtalDlgTest, EnterMovesTheFocusToTheListAndNeverCloses) {
 
 TEST_F(MirtalDlgTest, ACellSizeAbove255ShowsTheFrameworksMessage) {
   CMirtalDlg& d = Open();
-  d.SetDlgItemText(1004, "300");
+  {
+    // The cell-size handler corrects every text it sees; this one reaches
+    // the exchange unseen.
+    const QSignalBlocker quiet(d.Edit(1004));
+    d.Edit(1004)->setText("300");
+  }
   d.SetDlgItemText(1075, "500");  // bound after the cell size
   EXPECT_FALSE(d.UpdateData(true));
   ASSERT_EQ(ui.messages.size(), 1u);
@@ -305,7 +311,12 @@ TEST_F(MirtalDlgTest, ACellSizeAbove255ShowsTheFrameworksMessage) {
 
   // The hidden default button takes the controls the same way.
   d.SetDlgItemText(1004, "4");
-  d.SetDlgItemText(1012, "x");
+  {
+    // The address handler corrects what it sees; this text reaches the
+    // exchange unseen.
+    const QSignalBlocker quiet(d.Edit(1012));
+    d.Edit(1012)->setText("x");
+  }
   d.SendCommand(1060, BN_CLICKED);
   ASSERT_EQ(ui.messages.size(), 2u);
   EXPECT_EQ(ui.messages[1].text, "Please enter an integer.");
