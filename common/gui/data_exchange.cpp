@@ -108,7 +108,7 @@ void DDX_Text(DataExchange& dx, int id, uint8_t& value) {
 
 void DDX_Text(DataExchange& dx, int id, uint32_t& value) {
   long long v = value;
-  ExchangeNumber(dx, id, v, false, 0xFFFFFFFFll, kMsgParseInt);
+  ExchangeNumber(dx, id, v, false, 0xFFFFFFFFll, kMsgParseUint);
   value = static_cast<uint32_t>(v);
 }
 

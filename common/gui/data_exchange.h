@@ -20,6 +20,7 @@
 namespace vqd::gui {
 
 inline const char kMsgParseInt[] = "Please enter an integer.";
+inline const char kMsgParseUint[] = "Please enter a positive integer.";
 inline const char kMsgParseByte[] = "Please enter an integer between 0 and 255.";
 
 // Thrown by DataExchange::Fail and caught by UpdateData.
@@ -58,9 +59,9 @@ void DDX_Text(DataExchange& dx, int id, QString& value);
 void DDX_Text(DataExchange& dx, int id, std::string& value);  // UTF-8
 // Unsigned 8-bit number: kMsgParseByte for no number or one above 255.
 void DDX_Text(DataExchange& dx, int id, uint8_t& value);
-// Unsigned and signed 32-bit numbers: kMsgParseInt for a text that is no
-// number of the type (blanks around the digits are allowed, a sign only for
-// int; a number outside the type's range is refused too).
+// Unsigned and signed 32-bit numbers: kMsgParseUint / kMsgParseInt for a
+// text that is no number of the type (blanks around the digits are allowed,
+// a sign only for int; a number outside the type's range is refused too).
 void DDX_Text(DataExchange& dx, int id, uint32_t& value);
 void DDX_Text(DataExchange& dx, int id, int& value);
 // Radio group starting at id: the index of the checked radio, -1 for none.

@@ -140,11 +140,12 @@ void CMirtalDlg::OnNotify(Notification& n) {
 
 // ---- check 1081 " Исключить из опроса PF, DPF" ----------------------------------
 
+// The check's state comes through the exchange like every other value: when
+// a control bound before it fails (a TCP port that is no number, say), the
+// framework's message is shown, the member keeps its state, and reloading
+// the controls puts the check back as it was, with the rows to match.
 void CMirtalDlg::OnBnClickedExcludePfDpf() {
   UpdateData(true);
-  // The click is about this check: its own state counts even when an
-  // earlier control failed the exchange.
-  m_bExcludePfDpf = IsDlgButtonChecked(IDC_EXCLUDE_PF_DPF) != 0;
   if (m_bExcludePfDpf) {
     if (!ExcludePfDpfRows()) m_bExcludePfDpf = false;  // no PF/DPF rows in this table
   } else {

@@ -88,9 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadNumbers,
     ::testing::Values(BadNumber{kByte, "256", kMsgParseByte}, BadNumber{kByte, "", kMsgParseByte},
                       BadNumber{kByte, "-1", kMsgParseByte}, BadNumber{kByte, "4294967295", kMsgParseByte},
-                      BadNumber{kUnsigned, "", kMsgParseInt}, BadNumber{kUnsigned, "12a", kMsgParseInt},
-                      BadNumber{kUnsigned, "-5", kMsgParseInt}, BadNumber{kUnsigned, "4294967296", kMsgParseInt},
-                      BadNumber{kUnsigned, "1 2", kMsgParseInt}, BadNumber{kSigned, "abc", kMsgParseInt},
+                      BadNumber{kUnsigned, "", kMsgParseUint}, BadNumber{kUnsigned, "12a", kMsgParseUint},
+                      BadNumber{kUnsigned, "-5", kMsgParseUint}, BadNumber{kUnsigned, "4294967296", kMsgParseUint},
+                      BadNumber{kUnsigned, "1 2", kMsgParseUint}, BadNumber{kSigned, "abc", kMsgParseInt},
                       BadNumber{kSigned, "2147483648", kMsgParseInt}, BadNumber{kSigned, "3.5", kMsgParseInt}));
 
 TEST(ParseDialogInt, AcceptsBlanksAndSignsAsTheFrameworkDoes) {

@@ -42,12 +42,6 @@ inline std::vector<std::string> ListKeys(const RegisterModel& regs) {
   return keys;
 }
 
-inline std::vector<std::string> TemplateKeys(const RegisterModel& regs, size_t count) {
-  std::vector<std::string> keys;
-  for (size_t i = 0; i < count && i < regs.templates.size(); ++i) keys.push_back(KeyOf(regs.templates[i].name));
-  return keys;
-}
-
 inline std::vector<std::string> ColumnTexts(const RegisterModel& regs, int column) {
   std::vector<std::string> texts;
   for (const ListRow& r : regs.list) texts.push_back(r.columns[static_cast<size_t>(column)]);

@@ -3,6 +3,7 @@
 // exclusion, on the list and the templates together.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,6 @@ namespace {
 using test::BuiltModel;
 using test::ColumnTexts;
 using test::ListKeys;
-using test::TemplateKeys;
 
 TEST(RowNames, HasScaling) {
   struct Case {
@@ -70,6 +70,27 @@ TEST(RowNames, FourWireOnlyQuantities) {
   for (const Case& c : cases) EXPECT_EQ(IsFourWireOnlyQuantity(c.name), c.fourWireOnly) << c.name;
 }
 
+TEST(RowNames, EveryBuiltInRowByItsKey) {
+  // All names the tables produce: every group (6991), the energy rows (401),
+  // the stored "Q'" names that the file reader brings back, and the tmd row.
+  std::vector<std::string> names = {"Время (tmd)"};
+  for (unsigned model : {6991u, 401u}) {
+    for (const RegisterRow& r : BuiltModel(model).templates) names.push_back(r.name);
+  }
+  for (const RegisterRow& r : DefaultRegisterTable()) names.push_back(r.name);
+
+  const std::set<std::string> fourWireOnly = {"Ua",  "Ub",  "Uc",  "Uф.cp", "Uo",  "Io",   "Pa",   "Pb",  "Pc",
+                                              "Qa",  "Qb",  "Qc",  "Sa",    "Sb",  "Sc",   "Q'a",  "Q'b", "Q'c",
+                                              "Qfa", "Qfb", "Qfc", "PFa",   "PFb", "PFc",  "DPFa", "DPFb", "DPFc"};
+  const std::set<std::string> unscaled = {"Wrst", "te",  "Wp+", "Wp-", "Wq+", "Wq-",  "tms",  "thm",  "tmd",
+                                          "ty",   "PFa", "PFb", "PFc", "PF",  "DPFa", "DPFb", "DPFc", "DPF"};
+  for (const std::string& name : names) {
+    const std::string key = test::KeyOf(name);  // no key in a tuning row's parentheses
+    EXPECT_EQ(IsFourWireOnlyQuantity(name), fourWireOnly.count(key) != 0) << name;
+    EXPECT_EQ(HasScaling(name), unscaled.count(key) == 0) << name;
+  }
+}
+
 TEST(RowNames, RecordIndexSkipsTimeRows) {
   const std::vector<RegisterRow> templates = {
       {"Напряжение фазы A (Ua)", "", "", ""}, {"Время (tms)", "", "", ""}, {"Частота (f)", "", "", ""}};
@@ -96,6 +117,20 @@ TEST(CellSize, TypedValuesAreClampedByTheirLowByte) {
   };
   const Case cases[] = {{0, 1}, {1, 1}, {2, 2}, {4, 4}, {7, 4}, {255, 4}, {256, 1}, {258, 2}, {260, 4}, {-1, 4}};
   for (const Case& c : cases) EXPECT_EQ(ClampCellSize(c.typed), c.cell) << c.typed;
+}
+
+TEST(CellSize, AddressTextsEndWithABlank) {
+  struct Case {
+    uint32_t address;
+    bool legacy;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, false, "0x000000 "},      {0x1A, false, "0x00001A "},   {0xFF00, false, "0x00FF00 "},
+      {0x1234567, false, "0x1234567 "}, {0, true, "0x0000 "}, {0x2B, true, "0x002B "},
+      {0x12345, true, "0x12345 "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AddressText(c.address, c.legacy), c.text) << c.address;
 }
 
 // Addresses of the list rows as numbers, the first one as its own text.

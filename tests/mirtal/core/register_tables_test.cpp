@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,6 @@ namespace {
 using test::BuiltModel;
 using test::KeyOf;
 using test::ListKeys;
-using test::TemplateKeys;
 
 TEST(ModelFolding, FoldsOnlyNumbersWithHundredsOrTens) {
   struct Case {
@@ -32,78 +32,137 @@ TEST(ModelFolding, FoldsOnlyNumbersWithHundredsOrTens) {
   for (const Case& c : cases) EXPECT_EQ(FoldModelNumber(c.model), c.folded) << c.model;
 }
 
-// The keys of the row groups, in table order.
-std::vector<std::string> KeysOfGroups(const std::string& groups) {
+// The stored names of the row groups, in table order, as the catalogue
+// writes them: Latin phase letters A, B, C and keys, "Uф.cp" with the
+// Cyrillic ф.
+std::vector<std::string> StoredNamesOfGroups(const std::string& groups) {
   static const std::map<char, std::vector<std::string>> kGroups = {
-      {'B', {"Ua", "Ub", "Uc", "Uo", "Ia", "Ib", "Ic", "Io", "Uab", "Ubc", "Uca"}},
-      {'P', {"Pa", "Pb", "Pc", "P"}},
-      {'Q', {"Qa", "Qb", "Qc", "Q", "Sa", "Sb", "Sc", "S"}},
-      {'R', {"Qfa", "Qfb", "Qfc"}},
-      {'F', {"f"}},
-      {'A', {"Uф.cp", "Icp", "Ucp"}},
-      {'K', {"PFa", "PFb", "PFc", "PF", "DPFa", "DPFb", "DPFc", "DPF"}},
-      {'T', {"tms", "thm", "ty"}},
+      {'B',
+       {"Действующее значение напряжения фазы A (Ua)", "Действующее значение напряжения фазы B (Ub)",
+        "Действующее значение напряжения фазы C (Uc)",
+        "Действующее значение напряжения нулевой последовательности (Uo)",
+        "Действующее значение силы тока фазы A (Ia)", "Действующее значение силы тока фазы B (Ib)",
+        "Действующее значение силы тока фазы C (Ic)", "Действующее значение силы тока нулевой последовательности (Io)",
+        "Действующее значение междуфазного напряжения (Uab)", "Действующее значение междуфазного напряжения (Ubc)",
+        "Действующее значение междуфазного напряжения (Uca)"}},
+      {'P',
+       {"Активная мощность фазы A (Pa)", "Активная мощность фазы B (Pb)", "Активная мощность фазы C (Pc)",
+        "Активная мощность трехфазной системы (P)"}},
+      {'Q',
+       {"Реактивная мощность фазы A (Qa)", "Реактивная мощность фазы B (Qb)", "Реактивная мощность фазы C (Qc)",
+        "Реактивная мощность трехфазной системы (Q)", "Полная мощность фазы A (Sa)", "Полная мощность фазы B (Sb)",
+        "Полная мощность фазы C (Sc)", "Полная мощность трехфазной системы (S)"}},
+      {'R',
+       {"Реактивная мощность фазы A (Q'a)", "Реактивная мощность фазы B (Q'b)", "Реактивная мощность фазы C (Q'c)"}},
+      {'F', {"Частота (f)"}},
+      {'A',
+       {"Среднее значение фазных напряжений (Uф.cp)", "Среднее значение силы фазных токов (Icp)",
+        "Среднее значение междуфазных напряжений (Ucp)"}},
+      {'K',
+       {"Коэффициент мощности фазы A (PFa)", "Коэффициент мощности фазы B (PFb)", "Коэффициент мощности фазы C (PFc)",
+        "Коэффициент мощности общий (PF)", "Коэффициент мощности фазы A (DPFa)", "Коэффициент мощности фазы B (DPFb)",
+        "Коэффициент мощности фазы C (DPFc)", "Коэффициент мощности общий (DPF)"}},
+      {'T', {"Время (tms)", "Время (thm)", "Время (ty)"}},
   };
-  std::vector<std::string> keys;
-  for (char g : groups) keys.insert(keys.end(), kGroups.at(g).begin(), kGroups.at(g).end());
-  return keys;
+  std::vector<std::string> names;
+  for (char g : groups) names.insert(names.end(), kGroups.at(g).begin(), kGroups.at(g).end());
+  return names;
+}
+
+// The table selection: every folded code with its groups, row count and
+// default file name (the energy table of 401 is checked on its own).
+struct TableCase {
+  std::vector<unsigned> codes;
+  const char* groups;
+  size_t rows;
+  const char* file;
+};
+const std::vector<TableCase>& SelectionTable() {
+  static const std::vector<TableCase> table = {
+      {{100}, "B", 11, "VQD_1XX.dat"},
+      {{200}, "BP", 15, "VQD_2XX.dat"},
+      {{300}, "BPQR", 26, "VQD_3XX.dat"},
+      {{400}, "BPQRF", 27, "VQD_4XX.dat"},
+      {{1000, 1002}, "B", 11, "VQD_1XX.dat"},
+      {{1001, 1003}, "BT", 14, "VQD_1XX.dat"},
+      {{1990, 1992, 1994, 1996}, "BA", 14, "VQD_1XX.dat"},
+      {{1991, 1993, 1995, 1997}, "BAT", 17, "VQD_1XX.dat"},
+      {{2000, 2002}, "BP", 15, "VQD_2XX.dat"},
+      {{2001, 2003}, "BPT", 18, "VQD_2XX.dat"},
+      {{2990, 2992, 2994, 2996}, "BPA", 18, "VQD_2XX.dat"},
+      {{2991, 2993, 2995, 2997}, "BPAT", 21, "VQD_2XX.dat"},
+      {{3000, 3002}, "BPQR", 26, "VQD_3XX.dat"},
+      {{3001, 3003}, "BPQRT", 29, "VQD_3XX.dat"},
+      {{3990, 3992}, "BPQRA", 29, "VQD_3XX.dat"},
+      {{3991, 3993}, "BPQRAT", 32, "VQD_3XX.dat"},
+      {{3994, 3996}, "BPQA", 26, "VQD_3XX.dat"},
+      {{3995, 3997}, "BPQAT", 29, "VQD_3XX.dat"},
+      {{4000, 4002}, "BPQRF", 27, "VQD_4XX.dat"},
+      {{4001, 4003}, "BPQRFT", 30, "VQD_4XX.dat"},
+      {{4990, 4992}, "BPQRFA", 30, "VQD_4XX.dat"},
+      {{4991, 4993}, "BPQRFAT", 33, "VQD_4XX.dat"},
+      {{4994, 4996}, "BPQFA", 27, "VQD_4XX.dat"},
+      {{4995, 4997}, "BPQFAT", 30, "VQD_4XX.dat"},
+      {{5991}, "BPQRAKT", 40, "VQD_3XX.dat"},
+      {{5992}, "BPQRAK", 37, "VQD_3XX.dat"},
+      {{6991}, "BPQRFAKT", 41, "VQD_4XX.dat"},
+      {{6992}, "BPQRFAK", 38, "VQD_4XX.dat"},
+      // Numbers that fold onto a code of the table.
+      {{1234}, "BA", 14, "VQD_1XX.dat"},
+      {{5101}, "BPQRAKT", 40, "VQD_3XX.dat"},
+      {{6212}, "BPQRFAK", 38, "VQD_4XX.dat"},
+  };
+  return table;
 }
 
 TEST(RegisterTables, EveryModelGetsItsGroupsRowsAndFileName) {
-  struct Case {
-    unsigned model;
-    const char* groups;
-    size_t rows;
-    const char* file;
-  };
-  const Case cases[] = {
-      {100, "B", 11, "VQD_1XX.dat"},        {200, "BP", 15, "VQD_2XX.dat"},
-      {300, "BPQR", 26, "VQD_3XX.dat"},     {400, "BPQRF", 27, "VQD_4XX.dat"},
-      {1000, "B", 11, "VQD_1XX.dat"},       {1002, "B", 11, "VQD_1XX.dat"},
-      {1001, "BT", 14, "VQD_1XX.dat"},      {1003, "BT", 14, "VQD_1XX.dat"},
-      {1990, "BA", 14, "VQD_1XX.dat"},      {1234, "BA", 14, "VQD_1XX.dat"},
-      {1991, "BAT", 17, "VQD_1XX.dat"},     {1997, "BAT", 17, "VQD_1XX.dat"},
-      {2000, "BP", 15, "VQD_2XX.dat"},      {2001, "BPT", 18, "VQD_2XX.dat"},
-      {2996, "BPA", 18, "VQD_2XX.dat"},     {2993, "BPAT", 21, "VQD_2XX.dat"},
-      {3002, "BPQR", 26, "VQD_3XX.dat"},    {3003, "BPQRT", 29, "VQD_3XX.dat"},
-      {3990, "BPQRA", 29, "VQD_3XX.dat"},   {3993, "BPQRAT", 32, "VQD_3XX.dat"},
-      {3994, "BPQA", 26, "VQD_3XX.dat"},    {3997, "BPQAT", 29, "VQD_3XX.dat"},
-      {4000, "BPQRF", 27, "VQD_4XX.dat"},   {4001, "BPQRFT", 30, "VQD_4XX.dat"},
-      {4992, "BPQRFA", 30, "VQD_4XX.dat"},  {4991, "BPQRFAT", 33, "VQD_4XX.dat"},
-      {4996, "BPQFA", 27, "VQD_4XX.dat"},   {4995, "BPQFAT", 30, "VQD_4XX.dat"},
-      {5991, "BPQRAKT", 40, "VQD_3XX.dat"}, {5101, "BPQRAKT", 40, "VQD_3XX.dat"},
-      {5992, "BPQRAK", 37, "VQD_3XX.dat"},  {6991, "BPQRFAKT", 41, "VQD_4XX.dat"},
-      {6992, "BPQRFAK", 38, "VQD_4XX.dat"}, {6212, "BPQRFAK", 38, "VQD_4XX.dat"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.model);
-    RegisterModel regs;
-    std::string file = "old.dat";
-    ASSERT_TRUE(BuildRegisterTable(regs, c.model, false, file));
-    EXPECT_EQ(file, c.file);
-    EXPECT_EQ(DefaultFileName(c.model), c.file);
-    ASSERT_EQ(regs.list.size(), c.rows);
-    ASSERT_EQ(regs.templates.size(), c.rows + kTuningRowCount);
-    EXPECT_EQ(TemplateKeys(regs, c.rows), KeysOfGroups(c.groups));
-    EXPECT_EQ(ListKeys(regs), KeysOfGroups(c.groups));
-    for (size_t i = 0; i < c.rows; ++i) {
-      const RegisterRow& t = regs.templates[i];
-      if (c.model != 400 || KeyOf(t.name) != "f") {
-        EXPECT_EQ(t.address, vqd::Format("0x%.4X", static_cast<unsigned>(i)));
+  for (const TableCase& c : SelectionTable()) {
+    for (unsigned model : c.codes) {
+      SCOPED_TRACE(model);
+      RegisterModel regs;
+      std::string file = "old.dat";
+      ASSERT_TRUE(BuildRegisterTable(regs, model, false, file));
+      EXPECT_EQ(file, c.file);
+      EXPECT_EQ(DefaultFileName(model), c.file);
+      ASSERT_EQ(regs.list.size(), c.rows);
+      ASSERT_EQ(regs.templates.size(), c.rows + kTuningRowCount);
+      // The stored texts, byte for byte, and the templates with the display
+      // names of those texts.
+      const std::vector<std::string> stored = StoredNamesOfGroups(c.groups);
+      const std::vector<RegisterRow> rows = ModelTableRows(model).value_or(std::vector<RegisterRow>{});
+      ASSERT_EQ(rows.size(), c.rows);
+      for (size_t i = 0; i < c.rows; ++i) {
+        EXPECT_EQ(rows[i].name, stored[i]) << i;
+        EXPECT_EQ(regs.templates[i].name, DisplayRegisterName(stored[i])) << i;
       }
-      EXPECT_EQ(t.size, KeyOf(t.name) == "ty" ? "3" : "2");
-      // The list shows the template texts, every item selected.
-      const ListRow& item = regs.list[i];
-      EXPECT_EQ(item.columns[kColName], t.name);
-      EXPECT_EQ(item.columns[kColAddress], t.address);
-      EXPECT_EQ(item.columns[kColSize], t.size);
-      EXPECT_EQ(item.columns[kColCoefficient], t.coefficient);
-      EXPECT_TRUE(item.selected);
-      EXPECT_EQ(item.fourWireOnly, IsFourWireOnlyQuantity(t.name));
+      for (size_t i = 0; i < c.rows; ++i) {
+        const RegisterRow& t = regs.templates[i];
+        if (c.codes.front() != 400 || KeyOf(t.name) != "f") {
+          EXPECT_EQ(t.address, vqd::Format("0x%.4X", static_cast<unsigned>(i)));
+        }
+        EXPECT_EQ(t.size, KeyOf(t.name) == "ty" ? "3" : "2");
+        // The list shows the template texts, every item selected.
+        const ListRow& item = regs.list[i];
+        EXPECT_EQ(item.columns[kColName], t.name);
+        EXPECT_EQ(item.columns[kColAddress], t.address);
+        EXPECT_EQ(item.columns[kColSize], t.size);
+        EXPECT_EQ(item.columns[kColCoefficient], t.coefficient);
+        EXPECT_TRUE(item.selected);
+        EXPECT_EQ(item.fourWireOnly, IsFourWireOnlyQuantity(t.name));
+      }
+      EXPECT_EQ(std::vector<uint8_t>(regs.hiddenFlags.begin(), regs.hiddenFlags.begin() + static_cast<long>(c.rows)),
+                std::vector<uint8_t>(c.rows, 0));
+      EXPECT_EQ(GetSelectedRow(regs.list), 0);
     }
-    EXPECT_EQ(std::vector<uint8_t>(regs.hiddenFlags.begin(), regs.hiddenFlags.begin() + static_cast<long>(c.rows)),
-              std::vector<uint8_t>(c.rows, 0));
-    EXPECT_EQ(GetSelectedRow(regs.list), 0);
+  }
+}
+
+TEST(RegisterTables, OnlyTheListedCodesHaveTables) {
+  std::set<unsigned> codes = {401};
+  for (const TableCase& c : SelectionTable()) codes.insert(c.codes.begin(), c.codes.end());
+  for (unsigned model = 0; model <= 0xFFFF; ++model) {
+    const bool listed = codes.count(FoldModelNumber(model)) != 0;
+    ASSERT_EQ(!DefaultFileName(model).empty(), listed) << model;
   }
 }
 

@@ -319,7 +319,7 @@ TEST_F(MirtalDlgTest, ACellSizeAbove255ShowsTheFrameworksMessage) {
   }
   d.SendCommand(1060, BN_CLICKED);
   ASSERT_EQ(ui.messages.size(), 2u);
-  EXPECT_EQ(ui.messages[1].text, "Please enter an integer.");
+  EXPECT_EQ(ui.messages[1].text, "Please enter a positive integer.");
   EXPECT_EQ(d.m_nCellSize, 4);
   EXPECT_EQ(d.m_nAddress1, 1u);
 }

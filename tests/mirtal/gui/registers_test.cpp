@@ -294,6 +294,31 @@ TEST_F(RegistersTest, WithoutPfRowsTheCheckClearsItself) {
   for (int i = 0; i < List()->GetItemCount(); ++i) EXPECT_EQ(Cell(i, 2), "2") << i;
 }
 
+// A control bound before the check fails the exchange: the framework's
+// message, and the click is undone, check and rows alike.
+TEST_F(RegistersTest, APfDpfClickThatTheExchangeRefusesLeavesTheCheckAsItWas) {
+  const struct {
+    bool excludedBefore;
+    const char* size;  // of the eight rows afterwards
+  } cases[] = {{false, "2"}, {true, "0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.excludedBefore ? "excluded before" : "included before");
+    RegistersDlg& d = Open(5991);
+    if (c.excludedBefore) d.Button(1081)->click();
+    ASSERT_EQ(d.m_bExcludePfDpf, c.excludedBefore);
+    d.EnableIpControls(true);
+    d.SetDlgItemText(1078, "x");  // the TCP port, bound before the check
+
+    d.Button(1081)->click();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Please enter a positive integer.");
+    EXPECT_EQ(d.m_bExcludePfDpf, c.excludedBefore);
+    EXPECT_EQ(d.IsDlgButtonChecked(1081), c.excludedBefore ? 1 : 0);
+    for (int i = 29; i <= 36; ++i) EXPECT_EQ(Cell(i, 2), c.size) << i;
+    ui.Clear();
+  }
+}
+
 // ---- columns 5..9 ------------------------------------------------------------------
 
 // Records as a device gave them: the table has fewer records than non-time
