@@ -128,11 +128,11 @@ void DDX_Radio(DataExchange& dx, int id, int& value) {
     return -1;
   }();
   if (first < 0) return;
-  const auto& specs = d.Template().controls;
+  const auto& ctls = d.Template().controls;
   if (dx.m_bSaveAndValidate) value = -1;
   int button = 0;
-  for (size_t i = static_cast<size_t>(first); i < specs.size(); ++i) {
-    if (specs[i].kind != ControlKind::Radio || (static_cast<int>(i) > first && specs[i].Has(kGroup))) break;
+  for (size_t i = static_cast<size_t>(first); i < ctls.size(); ++i) {
+    if (ctls[i].kind != ControlKind::Radio || (static_cast<int>(i) > first && ctls[i].Has(kGroup))) break;
     auto* b = static_cast<QAbstractButton*>(d.Controls()[i]);
     if (dx.m_bSaveAndValidate) {
       if (b->isChecked()) value = button;

@@ -79,27 +79,27 @@ void Dialog::EndDialog(int result) { done(result); }
 
 void Dialog::BuildControls() {
   for (size_t i = 0; i < template_.controls.size(); ++i) {
-    const ControlSpec& spec = template_.controls[i];
-    QWidget* w = CreateControl(spec);
-    w->setGeometry(spec.kind == ControlKind::Icon
-                       ? QRect(units_.X(spec.x), units_.Y(spec.y), 32, 32)
-                       : units_.Rect(spec.x, spec.y, spec.cx, spec.cy));
-    if (spec.kind == ControlKind::DropList) {
+    const ControlEntry& ctl = template_.controls[i];
+    QWidget* w = CreateControl(ctl);
+    w->setGeometry(ctl.kind == ControlKind::Icon
+                       ? QRect(units_.X(ctl.x), units_.Y(ctl.y), 32, 32)
+                       : units_.Rect(ctl.x, ctl.y, ctl.cx, ctl.cy));
+    if (ctl.kind == ControlKind::DropList) {
       // The template's height is that of the opened list; the closed combo
       // is as high as its font needs.
       w->resize(w->width(), w->sizeHint().height());
     }
-    if (spec.Has(kHidden)) w->hide();
-    if (spec.Has(kDisabled)) w->setEnabled(false);
+    if (ctl.Has(kHidden)) w->hide();
+    if (ctl.Has(kDisabled)) w->setEnabled(false);
     controls_.push_back(w);
     widgetIndex_.insert(w, i);
-    if (spec.id != IDC_STATIC && !index_.count(spec.id)) index_[spec.id] = i;
+    if (ctl.id != IDC_STATIC && !index_.count(ctl.id)) index_[ctl.id] = i;
   }
   for (size_t i = 0; i < controls_.size(); ++i) {
-    const ControlSpec& spec = template_.controls[i];
-    if (spec.kind == ControlKind::Spin && spec.Has(kAutoBuddy) && i > 0)
+    const ControlEntry& ctl = template_.controls[i];
+    if (ctl.kind == ControlKind::Spin && ctl.Has(kAutoBuddy) && i > 0)
       static_cast<UpDownCtrl*>(controls_[i])->SetBuddy(qobject_cast<QLineEdit*>(controls_[i - 1]));
-    if (spec.kind == ControlKind::GroupBox) controls_[i]->lower();
+    if (ctl.kind == ControlKind::GroupBox) controls_[i]->lower();
   }
   for (size_t i = 0; i < controls_.size(); ++i) Connect(template_.controls[i], controls_[i]);
 }
@@ -118,17 +118,17 @@ void Dialog::DestroyControls() {
   created_ = false;
 }
 
-QWidget* Dialog::CreateControl(const ControlSpec& spec) {
-  switch (spec.kind) {
+QWidget* Dialog::CreateControl(const ControlEntry& ctl) {
+  switch (ctl.kind) {
     case ControlKind::PushButton:
     case ControlKind::DefPushButton: {
-      auto* b = new QPushButton(spec.text, this);
+      auto* b = new QPushButton(ctl.text, this);
       b->setAutoDefault(false);
-      b->setDefault(spec.kind == ControlKind::DefPushButton);
+      b->setDefault(ctl.kind == ControlKind::DefPushButton);
       return b;
     }
     case ControlKind::Label: {
-      auto* l = new QLabel(spec.text, this);
+      auto* l = new QLabel(ctl.text, this);
       l->setWordWrap(true);
       l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
       l->setTextFormat(Qt::PlainText);
@@ -136,18 +136,18 @@ QWidget* Dialog::CreateControl(const ControlSpec& spec) {
       return l;
     }
     case ControlKind::Edit: {
-      auto* e = new QLineEdit(spec.text, this);
-      e->setReadOnly(spec.Has(kReadOnly));
+      auto* e = new QLineEdit(ctl.text, this);
+      e->setReadOnly(ctl.Has(kReadOnly));
       return e;
     }
     case ControlKind::DropList: {
       auto* c = new ComboBox(this);
-      for (const QString& item : spec.items) c->AddString(item);
+      for (const QString& item : ctl.items) c->AddString(item);
       return c;
     }
     case ControlKind::ListView: {
       auto* l = new ListView(this);
-      if (spec.Has(kSingleSel)) l->setSelectionMode(QAbstractItemView::SingleSelection);
+      if (ctl.Has(kSingleSel)) l->setSelectionMode(QAbstractItemView::SingleSelection);
       return l;
     }
     case ControlKind::Progress:
@@ -155,18 +155,18 @@ QWidget* Dialog::CreateControl(const ControlSpec& spec) {
     case ControlKind::Spin:
       return new UpDownCtrl(this);
     case ControlKind::Radio:
-      return new RadioButton(spec.text, this);
+      return new RadioButton(ctl.text, this);
     case ControlKind::Check:
-      return new QCheckBox(spec.text, this);
+      return new QCheckBox(ctl.text, this);
     case ControlKind::GroupBox: {
-      auto* g = new QGroupBox(spec.text, this);
+      auto* g = new QGroupBox(ctl.text, this);
       g->setAttribute(Qt::WA_TransparentForMouseEvents);
       g->setFocusPolicy(Qt::NoFocus);
       return g;
     }
     case ControlKind::Icon: {
       auto* l = new QLabel(this);
-      l->setPixmap(LoadIcon(spec.resource).pixmap(32, 32));
+      l->setPixmap(LoadIcon(ctl.resource).pixmap(32, 32));
       l->setAttribute(Qt::WA_TransparentForMouseEvents);
       return l;
     }
@@ -176,8 +176,8 @@ QWidget* Dialog::CreateControl(const ControlSpec& spec) {
   return new QWidget(this);
 }
 
-void Dialog::Connect(const ControlSpec& spec, QWidget* w) {
-  const int id = spec.id;
+void Dialog::Connect(const ControlEntry& ctl, QWidget* w) {
+  const int id = ctl.id;
   const size_t index = static_cast<size_t>(widgetIndex_.value(w));
   if (auto* b = qobject_cast<QAbstractButton*>(w)) {
     connect(b, &QAbstractButton::clicked, this, [this, index] { OnButtonClicked(static_cast<int>(index)); });
@@ -220,29 +220,29 @@ void Dialog::Connect(const ControlSpec& spec, QWidget* w) {
 
 std::vector<size_t> Dialog::RadioGroupFrom(size_t index) const {
   std::vector<size_t> group;
-  const auto& specs = template_.controls;
-  for (size_t i = index; i < specs.size(); ++i) {
-    if (specs[i].kind != ControlKind::Radio || (i > index && specs[i].Has(kGroup))) break;
+  const auto& ctls = template_.controls;
+  for (size_t i = index; i < ctls.size(); ++i) {
+    if (ctls[i].kind != ControlKind::Radio || (i > index && ctls[i].Has(kGroup))) break;
     group.push_back(i);
   }
   return group;
 }
 
 std::vector<size_t> Dialog::RadioGroupOf(size_t index) const {
-  const auto& specs = template_.controls;
+  const auto& ctls = template_.controls;
   size_t start = index;
-  while (start > 0 && !specs[start].Has(kGroup) && specs[start - 1].kind == ControlKind::Radio) --start;
+  while (start > 0 && !ctls[start].Has(kGroup) && ctls[start - 1].kind == ControlKind::Radio) --start;
   return RadioGroupFrom(start);
 }
 
 void Dialog::OnButtonClicked(int index) {
   const size_t i = static_cast<size_t>(index);
-  const ControlSpec& spec = template_.controls[i];
-  if (spec.kind == ControlKind::Radio) {
+  const ControlEntry& ctl = template_.controls[i];
+  if (ctl.kind == ControlKind::Radio) {
     for (size_t other : RadioGroupOf(i))
       if (other != i) static_cast<QAbstractButton*>(controls_[other])->setChecked(false);
   }
-  SendCommand(spec.id, BN_CLICKED);
+  SendCommand(ctl.id, BN_CLICKED);
 }
 
 // ---- controls ---------------------------------------------------------------

@@ -243,8 +243,8 @@ class Dialog : public QDialog, public vqd::TimerTarget {
   void OnTimerTick(int id) override;
   void BuildControls();
   void DestroyControls();
-  QWidget* CreateControl(const ControlSpec& spec);
-  void Connect(const ControlSpec& spec, QWidget* w);
+  QWidget* CreateControl(const ControlEntry& ctl);
+  void Connect(const ControlEntry& ctl, QWidget* w);
   void OnButtonClicked(int index);
   // Template indices of the radio group that holds index.
   std::vector<size_t> RadioGroupOf(size_t index) const;

@@ -26,7 +26,7 @@ enum class ControlKind {
   Radio,
   Check,
   GroupBox,
-  Icon,           // static icon; ControlSpec::resource is the icon id
+  Icon,           // static icon; ControlEntry::resource is the icon id
   IpAddress,      // four octet fields, a 32-bit value
 };
 
@@ -40,9 +40,9 @@ enum ControlFlag : unsigned {
   kSingleSel = 1u << 5,   // list views: one selected row at most
 };
 
-struct ControlSpec {
-  ControlSpec() = default;
-  ControlSpec(int id_, ControlKind kind_, QString text_, int x_, int y_, int cx_, int cy_, unsigned flags_ = 0,
+struct ControlEntry {
+  ControlEntry() = default;
+  ControlEntry(int id_, ControlKind kind_, QString text_, int x_, int y_, int cx_, int cy_, unsigned flags_ = 0,
               QStringList items_ = {}, int resource_ = 0)
       : id(id_), kind(kind_), text(std::move(text_)), x(x_), y(y_), cx(cx_), cy(cy_), flags(flags_),
         items(std::move(items_)), resource(resource_) {}
@@ -69,7 +69,7 @@ struct DialogTemplate {
   int cx = 0;
   int cy = 0;
   bool minimizeBox = false;
-  std::vector<ControlSpec> controls;
+  std::vector<ControlEntry> controls;
 };
 
 }  // namespace vqd::gui

@@ -38,14 +38,18 @@ class QLineEdit;
 
 vqd::gui::DialogTemplate MirtalTemplate();
 
+// Where the last PC port is remembered (HKEY_CURRENT_USER).
+inline constexpr char kPortRegistryKey[] = "Software\\MirtalParam";
+inline constexpr char kPortRegistryValue[] = "COM port";
+
 // The register list's columns: heading and width rule (width = per-char
 // width x heading length in characters + extra).
-struct ListColumnSpec {
+struct RegisterListColumn {
   const char* heading;
   int perChar;
   int extra;
 };
-inline constexpr ListColumnSpec kRegisterListColumns[] = {
+inline constexpr RegisterListColumn kRegisterListColumns[] = {
     {"Имя регистра", 23, 0}, {"Адрес", 9, 20},      {"Байт", 10, 0},      {"K1,K2,K3", 6, 10},
     {"ID гр.", 5, 10},       {"Уставка < ", 6, 10}, {"Уставка > ", 6, 10}, {"Ном. знач", 6, 10},
     {"Ед. изм", 6, 10},      {"Реверс", 6, 15},

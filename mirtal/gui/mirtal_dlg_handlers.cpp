@@ -9,11 +9,6 @@
 
 using namespace vqd::gui;
 
-namespace {
-const char kRegistryPath[] = "Software\\MirtalParam";
-const char kPortValue[] = "COM port";
-}  // namespace
-
 // Enter (and the hidden button 1) never closes the dialog: it moves the
 // focus to the register list.
 void CMirtalDlg::OnOK() { SetItemFocus(IDC_REGISTER_LIST); }
@@ -30,8 +25,8 @@ void CMirtalDlg::OnCbnSelchangeComPort() {
   const int sel = m_cbComPort->GetCurSel();
   if (sel < 0) return;
   m_strPort = ToUtf8(m_cbComPort->GetLBText(sel));
-  if (m_regKey.Create(vqd::RegistryHive::CurrentUser, kRegistryPath)) {
-    m_regKey.SetString(kPortValue, m_strPort);
+  if (m_regKey.Create(vqd::RegistryHive::CurrentUser, kPortRegistryKey)) {
+    m_regKey.SetString(kPortRegistryValue, m_strPort);
     m_regKey.Close();
   }
 }

@@ -5,20 +5,14 @@
 #include "common/gui/application.h"
 #include "common/gui/data_exchange.h"
 #include "common/core/text.h"
+#include "mirtal/core/port_settings.h"
 #include "mirtal/gui/mirtal_app.h"
 
 using namespace vqd::gui;
 
 namespace {
 
-// Line-mode bytes of the two ports at start: port 1 9600 baud, 7 data bits,
-// no parity, 2 stop bits; port 2 19200 baud, 8 data bits, even parity, 1
-// stop bit.
-constexpr uint8_t kPort1InitialMode = 0x15;
-constexpr uint8_t kPort2InitialMode = 0xC7;
-
 constexpr int kProgressRange = 700;
-constexpr int kAddressSpinMax = 247;
 constexpr int kCellSizeSpinMax = 255;
 
 // The controls that the other parts of the dialog reach through pointers.
@@ -217,10 +211,10 @@ bool CMirtalDlg::OnInitDialog() {
   m_bE5Fc9 = false;
 
   // 8. Port 2's line settings.
-  DecodePort2Mode(kPort2InitialMode);
+  DecodePort2Mode(mirtal::kPort2DefaultLineMode);
 
   // 9. The register list's columns.
-  for (const ListColumnSpec& c : kRegisterListColumns) {
+  for (const RegisterListColumn& c : kRegisterListColumns) {
     const QString heading = QString::fromUtf8(c.heading);
     const int width = c.perChar * static_cast<int>(vqd::Utf8Length(c.heading)) + c.extra;
     m_list->InsertColumn(m_list->GetColumnCount(), heading, Qt::AlignLeft, width);
@@ -259,15 +253,15 @@ bool CMirtalDlg::OnInitDialog() {
   for (int id = IDC_VOLTAGE_RATIO_A; id <= IDC_CURRENT_RATIO_C; ++id) SetDlgItemText(id, "1");
 
   // 13. Port 1's line settings.
-  DecodePort1Mode(kPort1InitialMode);
+  DecodePort1Mode(mirtal::kPort1DefaultLineMode);
   m_bServiceSession = false;
 
   // 14. The scale presets.
   NominalPreset = mirtal::NominalPreset();
 
   // 15. The address spins.
-  m_spinAddress1->SetRange(0, kAddressSpinMax);
-  m_spinAddress2->SetRange(0, kAddressSpinMax);
+  m_spinAddress1->SetRange(mirtal::kModbusAddressSpinRange.min, mirtal::kModbusAddressSpinRange.max);
+  m_spinAddress2->SetRange(mirtal::kModbusAddressSpinRange.min, mirtal::kModbusAddressSpinRange.max);
 
   // 16, 17. The remembered PC port; a name that no item begins with leaves
   // the combo without a selection.
@@ -286,13 +280,13 @@ bool CMirtalDlg::OnInitDialog() {
 
 void CMirtalDlg::LoadRememberedPort() {
   m_strPort = "COM1";
-  if (!m_regKey.Create(vqd::RegistryHive::CurrentUser, "Software\\MirtalParam")) return;
+  if (!m_regKey.Create(vqd::RegistryHive::CurrentUser, kPortRegistryKey)) return;
   // A buffer of 10 characters: at most 9 and the terminator.
   constexpr size_t kBufferChars = 10;
   std::string value;
-  if (m_regKey.QueryString("COM port", value, kBufferChars)) {
+  if (m_regKey.QueryString(kPortRegistryValue, value, kBufferChars)) {
     m_strPort = value;
-  } else if (m_regKey.SetString("COM port", m_strPort) && m_regKey.QueryString("COM port", value, kBufferChars)) {
+  } else if (m_regKey.SetString(kPortRegistryValue, m_strPort) && m_regKey.QueryString(kPortRegistryValue, value, kBufferChars)) {
     m_strPort = value;
   }
   m_regKey.Close();

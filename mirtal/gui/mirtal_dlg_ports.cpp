@@ -226,20 +226,26 @@ void CMirtalDlg::OnEnKillfocusCurrentRatio() { ApplyRatio(*this, mirtal::RatioKi
 
 // ---- line-mode bytes -----------------------------------------------------------
 
-void CMirtalDlg::DecodePort1Mode(uint8_t mode) {
-  mirtal::LineCombos line = ReadLineCombos(*this, IDC_BAUD1, IDC_STOP1, IDC_PARITY1);
+namespace {
+
+// Selects a port's line combos from a line-mode byte; the port's protocol
+// code and the transfer mode follow from it.
+void DecodeLineCombos(CMirtalDlg& dlg, uint8_t mode, int baudId, int stopId, int parityId, uint8_t& protocol) {
+  mirtal::LineCombos line = ReadLineCombos(dlg, baudId, stopId, parityId);
   const mirtal::LineModeDecoding d = mirtal::DecodePortMode(mode, line);
-  WriteLineCombos(*this, IDC_BAUD1, IDC_STOP1, IDC_PARITY1, line);
-  m_nProtocol1 = d.protocol;
-  m_nTransferMode = d.transferMode;
+  WriteLineCombos(dlg, baudId, stopId, parityId, line);
+  protocol = d.protocol;
+  dlg.m_nTransferMode = d.transferMode;
+}
+
+}  // namespace
+
+void CMirtalDlg::DecodePort1Mode(uint8_t mode) {
+  DecodeLineCombos(*this, mode, IDC_BAUD1, IDC_STOP1, IDC_PARITY1, m_nProtocol1);
 }
 
 void CMirtalDlg::DecodePort2Mode(uint8_t mode) {
-  mirtal::LineCombos line = ReadLineCombos(*this, IDC_BAUD2, IDC_STOP2, IDC_PARITY2);
-  const mirtal::LineModeDecoding d = mirtal::DecodePortMode(mode, line);
-  WriteLineCombos(*this, IDC_BAUD2, IDC_STOP2, IDC_PARITY2, line);
-  m_nProtocol2 = d.protocol;
-  m_nTransferMode = d.transferMode;
+  DecodeLineCombos(*this, mode, IDC_BAUD2, IDC_STOP2, IDC_PARITY2, m_nProtocol2);
 }
 
 uint8_t CMirtalDlg::EncodePort1Mode() {

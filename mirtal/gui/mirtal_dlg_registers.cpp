@@ -24,8 +24,6 @@ using namespace vqd::gui;
 
 namespace {
 
-constexpr int kAddressSpinMax = 247;
-
 // Nominal codes: 5000 is a register's nominal value, 1000 that of a power
 // factor; the frequency row shows ten times its nominal.
 constexpr double kNominalCode = 5000;
@@ -201,7 +199,7 @@ void CMirtalDlg::RestoreTemplateRows(bool /*setMode*/) {
   // The image and the file take the port-1 address's high byte from
   // m_nAddress1 when they are written; the address itself is left for the
   // address handler to limit at its next change.
-  if (m_spinAddress1) m_spinAddress1->SetRange(0, kAddressSpinMax);
+  if (m_spinAddress1) m_spinAddress1->SetRange(mirtal::kModbusAddressSpinRange.min, mirtal::kModbusAddressSpinRange.max);
   UpdateData(false);
   if (mirtal::RestoreTemplateRows(Registers)) ShowRegisterList();
 }

@@ -9,17 +9,12 @@
 #include "mirtal/core/service_protocol.h"
 #include "tools/sim/pty_server.h"
 #include "tools/sim/transducer_sim.h"
+#include "tests/support/recording_service_host.h"
 
 namespace vqd::sim {
 namespace {
 
-struct Host : mirtal::ServiceModeHost {
-  bool ethernet = false;
-  void SetEthernet(bool e) override { ethernet = e; }
-  void EnableIpControls(bool) override {}
-  void ResetPortControls() override {}
-  void FillProtocolCombos() override {}
-};
+using Host = vqd::test::RecordingServiceHost;
 
 class PtyTransducer : public testing::Test {
  protected:

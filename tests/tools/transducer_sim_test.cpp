@@ -8,16 +8,12 @@
 #include "common/core/serial_link.h"
 #include "mirtal/core/service_protocol.h"
 #include "tools/sim/transducer_sim.h"
+#include "tests/support/recording_service_host.h"
 
 namespace vqd::sim {
 namespace {
 
-struct Host : mirtal::ServiceModeHost {
-  void SetEthernet(bool) override {}
-  void EnableIpControls(bool) override {}
-  void ResetPortControls() override {}
-  void FillProtocolCombos() override {}
-};
+using Host = vqd::test::RecordingServiceHost;
 
 class SimIdentify : public testing::Test {
  protected:

@@ -28,23 +28,9 @@ bool IsPulseLine(const LineMode& m, bool framingKnown) {
 
 TransducerSim::TransducerSim(TransducerConfig config) : config_(std::move(config)) {}
 
-LineMode TransducerSim::ServiceMode() {
-  LineMode m;
-  m.baud = 19200;
-  m.dataBits = 8;
-  m.parity = Parity::Even;
-  m.stopBits = StopBits::One;
-  return m;
-}
+LineMode TransducerSim::ServiceMode() { return LineMode{19200, 8, Parity::Even, StopBits::One}; }
 
-LineMode TransducerSim::AsciiMode() {
-  LineMode m;
-  m.baud = 9600;
-  m.dataBits = 7;
-  m.parity = Parity::None;
-  m.stopBits = StopBits::Two;
-  return m;
-}
+LineMode TransducerSim::AsciiMode() { return LineMode{9600, 7, Parity::None, StopBits::Two}; }
 
 bool TransducerSim::InServiceMode() const { return GetClock().NowMs() < serviceUntilMs_; }
 

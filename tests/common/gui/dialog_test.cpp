@@ -35,17 +35,17 @@ TEST_F(DialogTest, CreatesEveryControlAtItsTemplatePlace) {
   const DialogUnits& u = dlg.Units();
   EXPECT_EQ(dlg.size(), QSize(u.X(220), u.Y(150)));
   EXPECT_EQ(dlg.windowTitle(), "Test");
-  for (const ControlSpec& spec : dlg.Template().controls) {
-    if (spec.id == IDC_STATIC) continue;
-    QWidget* w = dlg.Item(spec.id);
-    ASSERT_NE(w, nullptr) << spec.id;
-    EXPECT_EQ(dlg.IdOf(w), spec.id);
-    const QRect r = u.Rect(spec.x, spec.y, spec.cx, spec.cy);
-    EXPECT_EQ(w->pos(), r.topLeft()) << spec.id;
-    EXPECT_EQ(w->width(), r.width()) << spec.id;
+  for (const ControlEntry& ctl : dlg.Template().controls) {
+    if (ctl.id == IDC_STATIC) continue;
+    QWidget* w = dlg.Item(ctl.id);
+    ASSERT_NE(w, nullptr) << ctl.id;
+    EXPECT_EQ(dlg.IdOf(w), ctl.id);
+    const QRect r = u.Rect(ctl.x, ctl.y, ctl.cx, ctl.cy);
+    EXPECT_EQ(w->pos(), r.topLeft()) << ctl.id;
+    EXPECT_EQ(w->width(), r.width()) << ctl.id;
     // A closed drop-down list is as high as its font needs.
-    if (spec.kind != ControlKind::DropList) {
-      EXPECT_EQ(w->height(), r.height()) << spec.id;
+    if (ctl.kind != ControlKind::DropList) {
+      EXPECT_EQ(w->height(), r.height()) << ctl.id;
     }
   }
   EXPECT_NE(dlg.Edit(kText), nullptr);

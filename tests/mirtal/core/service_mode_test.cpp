@@ -10,6 +10,7 @@
 #include "common/core/serial_link.h"
 #include "mirtal/core/service_protocol.h"
 #include "tools/sim/transducer_sim.h"
+#include "tests/support/recording_service_host.h"
 
 namespace mirtal {
 namespace {
@@ -20,17 +21,7 @@ using vqd::StopBits;
 using vqd::sim::TransducerConfig;
 using vqd::sim::TransducerSim;
 
-struct RecordingHost : ServiceModeHost {
-  std::vector<std::string> calls;
-  bool ethernet = true;  // the wake-up must clear it first
-  void SetEthernet(bool e) override {
-    ethernet = e;
-    calls.push_back(e ? "SetEthernet(1)" : "SetEthernet(0)");
-  }
-  void EnableIpControls(bool e) override { calls.push_back(e ? "EnableIp(1)" : "EnableIp(0)"); }
-  void ResetPortControls() override { calls.push_back("ResetPorts"); }
-  void FillProtocolCombos() override { calls.push_back("FillProtocols"); }
-};
+using RecordingHost = vqd::test::RecordingServiceHost;
 
 class ServiceModeTest : public testing::Test {
  protected:

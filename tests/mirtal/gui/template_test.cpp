@@ -156,7 +156,7 @@ TEST(Dialog102, TemplateMatchesTheTable) {
   EXPECT_EQ(t.cy, 411);
   ASSERT_EQ(t.controls.size(), std::size(kDialog102));
   for (size_t i = 0; i < t.controls.size(); ++i) {
-    const vqd::gui::ControlSpec& c = t.controls[i];
+    const vqd::gui::ControlEntry& c = t.controls[i];
     const Row& r = kDialog102[i];
     SCOPED_TRACE("row " + std::to_string(i) + ", id " + std::to_string(r.id));
     EXPECT_EQ(c.id, r.id);
