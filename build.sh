@@ -6,6 +6,8 @@
 #                              run every test through CTest
 #   ./build.sh build           install what is missing and build (release)
 #   ./build.sh deps            only install the packages
+#
+# VQD_JOBS limits the parallel compile and test jobs (default: all cores).
 set -euo pipefail
 
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -33,7 +35,7 @@ configure_and_build() {  # dir, extra cmake args...
   local dir="$1"; shift
   mkdir -p "$(dirname "$dir")"
   cmake -S . -B "$dir" -G Ninja "$@" >"$dir.configure.log" || { cat "$dir.configure.log"; exit 1; }
-  cmake --build "$dir" --parallel "$(nproc)"
+  cmake --build "$dir" --parallel "${VQD_JOBS:-$(nproc)}"
 }
 
 cmd="${1:-}"
@@ -69,7 +71,7 @@ case "$cmd" in
     export QT_QPA_PLATFORM=offscreen
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-    ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 120
+    ctest --test-dir build/test --output-on-failure -j "${VQD_JOBS:-$(nproc)}" --timeout 120
     ;;
   *)
     echo "usage: $0 run <program> | test | build | deps" >&2
