@@ -22,6 +22,7 @@
 
 #include "common/core/memory_line.h"
 #include "common/core/serial_port.h"
+#include "tools/sim/sim_device.h"
 
 namespace vqd::sim {
 
@@ -50,10 +51,8 @@ struct TransducerConfig {
   int serviceModeMs = 10000;
 };
 
-class TransducerSim : public LineDevice {
+class TransducerSim : public LineDevice, public SimDevice {
  public:
-  // Where answers go: bytes, the framing they are sent with, delay in ms.
-  using Sink = std::function<void(const std::vector<uint8_t>&, const LineMode&, int64_t)>;
 
   explicit TransducerSim(TransducerConfig config = {});
 
@@ -62,8 +61,8 @@ class TransducerSim : public LineDevice {
   // A byte from the PC. framingKnown is false on a pseudo-terminal, which
   // reports the baud rate but not parity or data bits: the framing is then
   // judged by the baud rate alone.
-  void Receive(uint8_t byte, const LineMode& mode, bool framingKnown = true);
-  void SetSink(Sink sink) { sink_ = std::move(sink); }
+  void Receive(uint8_t byte, const LineMode& mode, bool framingKnown = true) override;
+  void SetSink(Sink sink) override { sink_ = std::move(sink); }
 
   // LineDevice: answers go back on the line the byte came from.
   void OnByte(MemoryLine& line, uint8_t byte, const LineMode& mode) override;
@@ -71,7 +70,7 @@ class TransducerSim : public LineDevice {
   // What happened, for tests and the command's log.
   int WakeUps() const { return wakeUps_; }
   int ProbesSeen() const { return probes_; }
-  const std::vector<std::string>& Log() const { return log_; }
+  const std::vector<std::string>& Log() const override { return log_; }
   bool InServiceMode() const;
 
   static LineMode ServiceMode();  // 19200,E,8,1
