@@ -39,6 +39,13 @@ void TransducerSim::Note(const std::string& text) {
   if (log_.size() > 1000) log_.erase(log_.begin());
 }
 
+std::vector<std::string> TransducerSim::LogSince(size_t& next) const {
+  if (next > log_.size()) next = 0;
+  std::vector<std::string> out(log_.begin() + static_cast<std::ptrdiff_t>(next), log_.end());
+  next = log_.size();
+  return out;
+}
+
 void TransducerSim::Send(const std::vector<uint8_t>& bytes, const LineMode& mode) {
   if (sink_) sink_(bytes, mode, config_.answerDelayMs);
   else if (line_) line_->DeviceSend(bytes, mode, config_.answerDelayMs);

@@ -71,7 +71,9 @@ class TransducerSim : public LineDevice {
   // What happened, for tests and the command's log.
   int WakeUps() const { return wakeUps_; }
   int ProbesSeen() const { return probes_; }
-  const std::vector<std::string>& Log() const { return log_; }
+  // The log entries noted since the caller last asked; next is the caller's
+  // place in the log (0 at first), moved past what is returned.
+  std::vector<std::string> LogSince(size_t& next) const;
   bool InServiceMode() const;
 
   static LineMode ServiceMode();  // 19200,E,8,1
