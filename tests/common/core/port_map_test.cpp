@@ -14,27 +14,12 @@
 #include <vector>
 
 #include "common/core/serial_link.h"
+#include "tests/support/scoped_env.h"
 
 namespace vqd {
 namespace {
 
-// Sets or unsets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 // A temporary folder tmp/ with the port folder tmp/ports/ in it and a
 // pseudo-terminal to link to.
