@@ -4,28 +4,43 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "common/core/port_map.h"
 
 namespace vqd::sim {
 
+namespace {
+
+// Where the link at path points; empty when it is missing or no link.
+std::string LinkTarget(const std::string& path) {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink(path.c_str(), buf, sizeof buf);
+  return n < 0 ? std::string() : std::string(buf, static_cast<size_t>(n));
+}
+
+}  // namespace
+
 bool PortLink::Create(const std::string& name, const std::string& target, std::string& error) {
   Remove();
-  std::string folder = PortFolder();
-  if (!folder.empty() && folder.back() != '/') folder += '/';
+  const std::string folder = PortFolder();
+  if (folder.empty()) {
+    error = "no port folder (set VQD_PORTS or HOME)";
+    return false;
+  }
   // Make the folder (and its parents) if missing.
   for (size_t pos = 1; (pos = folder.find('/', pos)) != std::string::npos; ++pos)
     mkdir(folder.substr(0, pos).c_str(), 0755);
   const std::string link = folder + name;
-  struct stat st;
-  if (lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-    error = link + " exists and is no link; not replaced";
-    return false;
-  }
-  unlink(link.c_str());
+  // An entry that is there already belongs to the user (a link to a real
+  // adapter, say): it is never replaced. symlink() itself refuses an
+  // existing name, so nothing slips in between a check and the link.
   if (symlink(target.c_str(), link.c_str()) != 0) {
-    error = "cannot link " + link + ": " + std::strerror(errno);
+    if (errno == EEXIST)
+      error = link + " already exists; not replaced (remove it or choose another name)";
+    else
+      error = "cannot link " + link + ": " + std::strerror(errno);
     return false;
   }
   path_ = link;
@@ -35,7 +50,8 @@ bool PortLink::Create(const std::string& name, const std::string& target, std::s
 
 void PortLink::Remove() {
   if (path_.empty()) return;
-  unlink(path_.c_str());
+  // Only while the entry is still this link: one put in its place stays.
+  if (LinkTarget(path_) == target_) unlink(path_.c_str());
   path_.clear();
   target_.clear();
 }

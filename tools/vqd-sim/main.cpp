@@ -5,7 +5,9 @@
 //                      [--id HEX]
 //
 // It prints the terminal's path; with --port it also links COMn to it in the
-// port folder, so the program's port combo reaches it by name.
+// port folder, so the program's port combo reaches it by name. A name that
+// already has an entry there is refused, and only its own link is removed at
+// the end.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -26,7 +28,8 @@ void OnSignal(int) { g_stop = 1; }
 int Usage() {
   std::fprintf(stderr,
                "usage: vqd-sim transducer [--port COMn] [--legacy] [--ethernet] [--word HEX] [--id HEX]\n"
-               "  --port COMn   link COMn in the port folder (%s) to the simulator\n"
+               "  --port COMn   link COMn in the port folder (%s) to the simulator;\n"
+               "                a name that has an entry there already is refused\n"
                "  --legacy      an older transducer without service mode (MODBUS ASCII)\n"
                "  --ethernet    the Ethernet variant\n"
                "  --word HEX    device word of the wake-up answer (default 0102)\n"
