@@ -1,22 +1,16 @@
 #include "common/core/port_map.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 
+#include "common/core/config_folder.h"
+
 namespace vqd {
 
 namespace {
-
-std::string HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home && *home) return home;
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return {};
-}
 
 // A name that can only mean an entry directly inside the folder.
 bool IsPlainEntryName(const std::string& name) {
@@ -54,7 +48,9 @@ std::string PortFolder() {
   if (const char* env = std::getenv("VQD_PORTS"); env && *env) {
     folder = env;
   } else {
-    folder = HomeFolder() + "/.config/vqd/ports/";
+    const std::string config = UserConfigFolder();
+    if (config.empty()) return {};
+    folder = config + "/vqd/ports";
   }
   if (folder.back() != '/') folder.push_back('/');
   return folder;
@@ -67,9 +63,11 @@ std::string ResolvePortPath(const std::string& name) {
   }
   if (!IsPlainEntryName(name)) return {};
 
-  const std::string entry = PortFolder() + name;
+  // Without a port folder (no home folder at all) only the plain names work.
+  const std::string folder = PortFolder();
+  const std::string entry = folder + name;
   struct stat st;
-  if (lstat(entry.c_str(), &st) == 0) {
+  if (!folder.empty() && lstat(entry.c_str(), &st) == 0) {
     if (S_ISLNK(st.st_mode)) {
       char resolved[PATH_MAX];
       if (realpath(entry.c_str(), resolved)) return resolved;

@@ -1,7 +1,6 @@
 #include "common/core/registry.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/core/config_folder.h"
 #include "common/core/format.h"
 #include "common/core/text.h"
 
@@ -19,13 +19,6 @@ namespace vqd {
 namespace {
 
 // ---- paths -----------------------------------------------------------------
-
-std::string HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home && *home) return home;
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
-  return {};
-}
 
 const char* HiveFolder(RegistryHive hive) {
   switch (hive) {
@@ -229,15 +222,8 @@ bool WriteLinesAtomically(const std::string& file, const std::vector<std::string
 }  // namespace
 
 std::string RegistryRoot() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  // A relative XDG_CONFIG_HOME is not valid and is ignored like an unset one.
-  std::string base = (xdg && xdg[0] == '/') ? std::string(xdg) : std::string();
-  if (base.empty()) {
-    const std::string home = HomeFolder();
-    if (home.empty()) return {};
-    base = home + "/.config";
-  }
-  return base + "/vqd/registry";
+  const std::string config = UserConfigFolder();
+  return config.empty() ? std::string() : config + "/vqd/registry";
 }
 
 bool RegistryKey::Create(RegistryHive hive, const std::string& path) {

@@ -3,7 +3,8 @@
 //
 // Each key is one file under the registry root:
 //   $XDG_CONFIG_HOME/vqd/registry/<HIVE>/<key path>.reg
-// ($XDG_CONFIG_HOME defaults to ~/.config), e.g.
+// ($XDG_CONFIG_HOME: the user's configuration folder, by default ~/.config;
+// see common/core/config_folder.h), e.g.
 //   ~/.config/vqd/registry/HKEY_CURRENT_USER/Software/MirtalParam.reg
 // holding lines such as
 //   "COM port"=sz:"COM1"
@@ -25,7 +26,8 @@ namespace vqd {
 
 enum class RegistryHive { CurrentUser, LocalMachine };
 
-// The folder that holds the hives.
+// The folder that holds the hives; empty when the user has no configuration
+// folder.
 std::string RegistryRoot();
 
 class RegistryKey {

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -125,20 +124,19 @@ TEST_F(PortFolderTest, OpenThroughTheDefaultOpenerReachesTheLinkedDevice) {
   EXPECT_EQ(std::vector<uint8_t>(got, got + frame.size()), frame);
 }
 
-TEST(PortFolderDefault, FollowsHome) {
+TEST(PortFolderDefault, LiesInTheUsersConfigFolder) {
   ScopedEnv noPorts("VQD_PORTS", nullptr);
+  ScopedEnv home("HOME", "/home/engineer");
   {
-    ScopedEnv home("HOME", "/home/engineer");
-    EXPECT_EQ(PortFolder(), "/home/engineer/.config/vqd/ports/");
-    ScopedEnv empty("VQD_PORTS", "");
-    EXPECT_EQ(PortFolder(), "/home/engineer/.config/vqd/ports/");
-    ScopedEnv own("VQD_PORTS", "/srv/ports");
-    EXPECT_EQ(PortFolder(), "/srv/ports/");
+    ScopedEnv config("XDG_CONFIG_HOME", "/srv/config");
+    EXPECT_EQ(PortFolder(), "/srv/config/vqd/ports/");
   }
-  ScopedEnv noHome("HOME", nullptr);
-  const passwd* pw = getpwuid(getuid());
-  ASSERT_NE(pw, nullptr);
-  EXPECT_EQ(PortFolder(), std::string(pw->pw_dir) + "/.config/vqd/ports/");
+  ScopedEnv noConfig("XDG_CONFIG_HOME", nullptr);
+  EXPECT_EQ(PortFolder(), "/home/engineer/.config/vqd/ports/");
+  ScopedEnv empty("VQD_PORTS", "");
+  EXPECT_EQ(PortFolder(), "/home/engineer/.config/vqd/ports/");
+  ScopedEnv own("VQD_PORTS", "/srv/ports");
+  EXPECT_EQ(PortFolder(), "/srv/ports/");
 }
 
 }  // namespace
