@@ -1,5 +1,6 @@
 #include "common/core/port_map.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,9 +30,19 @@ bool HasDotDotComponent(const std::string& path) {
   return false;
 }
 
-// "COM1".."COM255": the 1-based number of a plain COM name, else 0.
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  return true;
+}
+
+// "COM1".."COM255" in any letter case: the 1-based number of a plain COM
+// name, else 0.
 int ComNumber(const std::string& name) {
-  if (name.size() < 4 || name.size() > 6 || name.compare(0, 3, "COM") != 0) return 0;
+  if (name.size() < 4 || name.size() > 6 || !EqualIgnoringAsciiCase(name.substr(0, 3), "COM")) return 0;
   if (name[3] == '0') return 0;
   int n = 0;
   for (size_t i = 3; i < name.size(); ++i) {
@@ -56,6 +67,25 @@ std::string PortFolder() {
   return folder;
 }
 
+std::string PortEntry(const std::string& name) {
+  const std::string folder = PortFolder();
+  if (folder.empty() || !IsPlainEntryName(name)) return {};
+  struct stat st;
+  if (lstat((folder + name).c_str(), &st) == 0) return folder + name;
+  // Port names do not depend on letter case on the platform they come from:
+  // a stored "com3" means the entry COM3. Of several such entries the first
+  // in byte order is taken, so the choice does not depend on the folder.
+  std::string found;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(dir)) {
+      const std::string entry = e->d_name;
+      if (EqualIgnoringAsciiCase(entry, name) && (found.empty() || entry < found)) found = entry;
+    }
+    closedir(dir);
+  }
+  return found.empty() ? std::string() : folder + found;
+}
+
 std::string ResolvePortPath(const std::string& name) {
   if (name.compare(0, 5, "/dev/") == 0) {
     if (name.find('\0') != std::string::npos || HasDotDotComponent(name)) return {};
@@ -63,12 +93,10 @@ std::string ResolvePortPath(const std::string& name) {
   }
   if (!IsPlainEntryName(name)) return {};
 
-  // Without a port folder (no home folder at all) only the plain names work.
-  const std::string folder = PortFolder();
-  const std::string entry = folder + name;
-  struct stat st;
-  if (!folder.empty() && lstat(entry.c_str(), &st) == 0) {
-    if (S_ISLNK(st.st_mode)) {
+  // An entry of the port folder first (none without a port folder).
+  if (const std::string entry = PortEntry(name); !entry.empty()) {
+    struct stat st;
+    if (lstat(entry.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
       char resolved[PATH_MAX];
       if (realpath(entry.c_str(), resolved)) return resolved;
     }

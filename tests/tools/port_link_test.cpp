@@ -47,18 +47,23 @@ TEST_F(PortLinkTest, LeavesEntriesItDidNotMake) {
   // The user's link to a real adapter, and a plain file.
   ASSERT_EQ(symlink("/dev/ttyUSB0", (folder + "COM3").c_str()), 0);
   { std::ofstream(folder + "COM4") << "x"; }
-  for (const char* name : {"COM3", "COM4"}) {
+  // The programs take "com5" for COM5, so COM5 would shadow it.
+  ASSERT_EQ(symlink("/dev/ttyUSB2", (folder + "com5").c_str()), 0);
+  const std::pair<const char*, const char*> names[] = {{"COM3", "COM3"}, {"COM4", "COM4"}, {"COM5", "com5"}};
+  for (const auto& [name, entry] : names) {
     SCOPED_TRACE(name);
     std::string error;
     {
       PortLink link;
       EXPECT_FALSE(link.Create(name, "/dev/pts/7", error));
-      EXPECT_NE(error.find(folder + name), std::string::npos) << error;
+      EXPECT_NE(error.find(folder + entry), std::string::npos) << error;
       EXPECT_TRUE(link.Path().empty());
     }
   }
   EXPECT_EQ(Target("COM3"), "/dev/ttyUSB0");
   EXPECT_TRUE(std::filesystem::is_regular_file(folder + "COM4"));
+  EXPECT_EQ(Target("com5"), "/dev/ttyUSB2");
+  EXPECT_FALSE(std::filesystem::is_symlink(folder + "COM5"));
 
   // An entry put in place of the simulator's link while it ran stays.
   {

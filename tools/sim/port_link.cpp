@@ -34,13 +34,18 @@ bool PortLink::Create(const std::string& name, const std::string& target, std::s
     mkdir(folder.substr(0, pos).c_str(), 0755);
   const std::string link = folder + name;
   // An entry that is there already belongs to the user (a link to a real
-  // adapter, say): it is never replaced. symlink() itself refuses an
-  // existing name, so nothing slips in between a check and the link.
+  // adapter, say): it is never replaced, nor shadowed by a link whose name
+  // differs only in letter case.
+  auto taken = [&error](const std::string& entry) {
+    error = entry + " already exists; not replaced (remove it or choose another name)";
+    return false;
+  };
+  if (const std::string existing = PortEntry(name); !existing.empty()) return taken(existing);
+  // symlink() refuses an existing name itself, so nothing slips in between
+  // the check and the link.
   if (symlink(target.c_str(), link.c_str()) != 0) {
-    if (errno == EEXIST)
-      error = link + " already exists; not replaced (remove it or choose another name)";
-    else
-      error = "cannot link " + link + ": " + std::strerror(errno);
+    if (errno == EEXIST) return taken(link);
+    error = "cannot link " + link + ": " + std::strerror(errno);
     return false;
   }
   path_ = link;
