@@ -12,7 +12,8 @@
 // In names and texts a backslash, a quote, CR, LF and the zero byte are
 // written \\ \" \r \n \0. Lines of any other form are kept as they are
 // when the file is rewritten, and every rewrite replaces the file
-// atomically. Key path components and value names are compared exactly (case
+// atomically; a key file that is a symbolic link is rewritten where the
+// link leads, and the link stays. Key path components and value names are compared exactly (case
 // matters); a component must be a plain name: not empty, ".", ".." or
 // holding '/'.
 // Tests isolate it by pointing XDG_CONFIG_HOME at a temporary folder.
