@@ -74,7 +74,7 @@ std::string PortEntry(const std::string& name) {
   if (lstat((folder + name).c_str(), &st) == 0) return folder + name;
   // Port names do not depend on letter case on the platform they come from:
   // a stored "com3" means the entry COM3. Of several such entries the first
-  // in byte order is taken, so the choice does not depend on the folder.
+  // in byte order is taken, whatever order the folder lists them in.
   std::string found;
   if (DIR* dir = opendir(folder.c_str())) {
     while (const dirent* e = readdir(dir)) {
