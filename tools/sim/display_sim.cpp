@@ -29,8 +29,7 @@ DisplaySim::DisplaySim(DisplayConfig config, const dorvane::DisplayProfile& prof
 void DisplaySim::Note(const std::string& text) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%8.3f s  ", static_cast<double>(GetClock().NowMs() - startMs_) / 1000.0);
-  log_.push_back(stamp + text);
-  if (log_.size() > 1000) log_.erase(log_.begin());
+  log_.Note(stamp + text);
 }
 
 void DisplaySim::OnByte(MemoryLine& line, uint8_t byte, const LineMode& mode) {

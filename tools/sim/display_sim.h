@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "panels/dorvane/core/display_frames.h"
 #include "panels/dorvane/core/display_profile.h"
 #include "tools/sim/sim_device.h"
+#include "tools/sim/sim_log.h"
 
 namespace vqd::sim {
 
@@ -62,7 +64,8 @@ class DisplaySim : public LineDevice, public SimDevice {
   int FramesRefused() const { return refused_; }
   int IncompleteFrames() const { return incomplete_; }
   const std::vector<TestFrame>& TestFrames() const { return testFrames_; }
-  const std::vector<std::string>& Log() const override { return log_; }
+  std::vector<std::string> LogSince(size_t& next) const override { return log_.Since(next); }
+  const std::deque<std::string>& Log() const { return log_.Entries(); }
 
  private:
   size_t ExpectedLength() const;  // 0: not known yet
@@ -87,7 +90,7 @@ class DisplaySim : public LineDevice, public SimDevice {
   int refused_ = 0;
   int incomplete_ = 0;
   std::vector<TestFrame> testFrames_;
-  std::vector<std::string> log_;
+  SimLog log_;
 };
 
 }  // namespace vqd::sim

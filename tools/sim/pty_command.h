@@ -1,7 +1,7 @@
 // The part of the vqd-sim command that every device shares: serve the
 // device on a new pseudo-terminal, link a COMn name to it in the port folder
-// when asked, print what the device logs, and stop on Ctrl+C (removing the
-// link).
+// when asked (a name that already has an entry there is refused), print
+// what the device logs, and stop on Ctrl+C (removing only its own link).
 #pragma once
 
 #include <string>

@@ -2,6 +2,7 @@
 // takes the PC's bytes one by one and hands its answers to a sink.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -22,8 +23,9 @@ class SimDevice {
   virtual void Receive(uint8_t byte, const LineMode& mode, bool framingKnown) = 0;
   // Answers go to the sink instead of the memory line.
   virtual void SetSink(Sink sink) = 0;
-  // What happened, one line per event, for tests and the command's output.
-  virtual const std::vector<std::string>& Log() const = 0;
+  // What happened, one line per event, since the caller last asked (see
+  // SimLog::Since).
+  virtual std::vector<std::string> LogSince(size_t& next) const = 0;
 };
 
 }  // namespace vqd::sim

@@ -1,5 +1,7 @@
 #include "tools/sim/transducer_sim.h"
 
+#include <algorithm>
+
 #include "common/core/checksum.h"
 #include "common/core/clock.h"
 #include "common/core/format.h"
@@ -34,10 +36,7 @@ LineMode TransducerSim::AsciiMode() { return LineMode{9600, 7, Parity::None, Sto
 
 bool TransducerSim::InServiceMode() const { return GetClock().NowMs() < serviceUntilMs_; }
 
-void TransducerSim::Note(const std::string& text) {
-  log_.push_back(text);
-  if (log_.size() > 1000) log_.erase(log_.begin());
-}
+void TransducerSim::Note(const std::string& text) { log_.Note(text); }
 
 void TransducerSim::Send(const std::vector<uint8_t>& bytes, const LineMode& mode) {
   if (sink_) sink_(bytes, mode, config_.answerDelayMs);

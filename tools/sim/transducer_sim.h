@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "common/core/memory_line.h"
 #include "common/core/serial_port.h"
 #include "tools/sim/sim_device.h"
+#include "tools/sim/sim_log.h"
 
 namespace vqd::sim {
 
@@ -70,7 +72,12 @@ class TransducerSim : public LineDevice, public SimDevice {
   // What happened, for tests and the command's log.
   int WakeUps() const { return wakeUps_; }
   int ProbesSeen() const { return probes_; }
-  const std::vector<std::string>& Log() const override { return log_; }
+  // The log entries noted since the caller last asked; next is the caller's
+  // place in the log (0 at first, counting every entry ever noted), moved
+  // past what is returned. Only the latest kLogKept entries are kept: a
+  // caller further behind gets those.
+  std::vector<std::string> LogSince(size_t& next) const override { return log_.Since(next); }
+  static constexpr size_t kLogKept = SimLog::kKept;
   bool InServiceMode() const;
 
   static LineMode ServiceMode();  // 19200,E,8,1
@@ -96,7 +103,7 @@ class TransducerSim : public LineDevice, public SimDevice {
   std::vector<uint8_t> rtu_;
   int wakeUps_ = 0;
   int probes_ = 0;
-  std::vector<std::string> log_;
+  SimLog log_;
 };
 
 }  // namespace vqd::sim

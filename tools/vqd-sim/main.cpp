@@ -6,7 +6,9 @@
 //   vqd-sim display [--port COMn] [--silent] [--short N]
 //
 // It prints the terminal's path; with --port it also links COMn to it in the
-// port folder, so the program's port combo reaches it by name.
+// port folder, so the program's port combo reaches it by name. A name that
+// already has an entry there is refused, and only its own link is removed at
+// the end.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +26,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: vqd-sim transducer [--port COMn] [--legacy] [--ethernet] [--word HEX] [--id HEX]\n"
                "       vqd-sim display [--port COMn] [--silent] [--short N]\n"
-               "  --port COMn   link COMn in the port folder (%s) to the simulator\n"
+               "  --port COMn   link COMn in the port folder (%s) to the simulator;\n"
+               "                a name that has an entry there already is refused\n"
                "transducer:\n"
                "  --legacy      an older transducer without service mode (MODBUS ASCII)\n"
                "  --ethernet    the Ethernet variant\n"
