@@ -2,13 +2,13 @@
 
 #include <utility>
 
+#include "common/core/text.h"
+
 namespace mirtal {
 
-namespace {
+using vqd::Contains;
 
-bool Contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
+namespace {
 
 // Fills an empty protocol combo for the variant and selects the code's item.
 // Returns whether the combo was filled.

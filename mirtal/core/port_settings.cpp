@@ -4,14 +4,13 @@
 #include <utility>
 
 #include "common/core/format.h"
+#include "common/core/text.h"
 
 namespace mirtal {
 
-namespace {
+using vqd::Contains;
 
-bool Contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
+namespace {
 
 constexpr int kBaudRates[] = {1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 64000};
 constexpr int kFirstBaudCode = 2;

@@ -5,12 +5,13 @@
 #include <limits>
 
 #include "common/core/format.h"
+#include "common/core/text.h"
 
 namespace mirtal {
 
-namespace {
+using vqd::Contains;
 
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+namespace {
 
 template <size_t N>
 bool ContainsAny(std::string_view text, const std::array<std::string_view, N>& parts) {
