@@ -36,7 +36,7 @@ void EnableForProtocolText(std::string_view text, ControlChanges& changes) {
 void SelectExtDevLine(LineCombos& line) {
   line.baud.Select("19200");
   line.stop.Select("1");
-  line.parity.Select(kParityEvenText);
+  line.parity.Select(vqd::kParityEvenText);
 }
 
 }  // namespace

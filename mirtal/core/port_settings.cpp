@@ -12,25 +12,6 @@ using vqd::Contains;
 
 namespace {
 
-constexpr int kBaudRates[] = {1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 64000};
-constexpr int kFirstBaudCode = 2;
-constexpr int kBaudCodeCount = static_cast<int>(std::size(kBaudRates));
-
-// Bits of the line-mode byte.
-constexpr uint8_t kEightDataBits = 0x80;
-constexpr uint8_t kParityOn = 0x40;
-constexpr uint8_t kParityOdd = 0x20;
-constexpr uint8_t kTwoStopBits = 0x10;
-constexpr uint8_t kBaudMask = 0x0F;
-
-Parity ParityOf(LineModeByte mode) {
-  switch ((mode >> 5) & 0x03) {
-    case 2: return Parity::kEven;
-    case 3: return Parity::kOdd;
-    default: return Parity::kNone;
-  }
-}
-
 constexpr long long kModbusAddressLimit = 247;
 
 PortMessage AddressMessage(int limit) {
@@ -78,7 +59,7 @@ void ComboState::Clear() {
 }
 
 // ---------------------------------------------------------------------------
-// Line-mode byte
+// Line settings of a port
 
 const std::vector<std::string>& BaudItems() {
   static const std::vector<std::string> items = {"1200",  "2400",  "4800",  "9600",
@@ -92,81 +73,44 @@ const std::vector<std::string>& StopBitsItems() {
 }
 
 const std::vector<std::string>& ParityItems() {
-  static const std::vector<std::string> items = {kParityNoneText, kParityEvenText,
-                                                 kParityOddText};
+  static const std::vector<std::string> items = {vqd::kParityNoneText, vqd::kParityEvenText,
+                                                 vqd::kParityOddText};
   return items;
-}
-
-int BaudRateFromCode(int code) {
-  const int index = code - kFirstBaudCode;
-  if (index < 0 || index >= kBaudCodeCount) return 0;
-  return kBaudRates[index];
-}
-
-std::string BaudTextFromCode(int code) {
-  const int rate = BaudRateFromCode(code);
-  return rate == 0 ? std::string() : std::to_string(rate);
-}
-
-int BaudCodeFromRate(long long rate) {
-  for (int i = 0; i < kBaudCodeCount; ++i) {
-    if (kBaudRates[i] == rate) return i + kFirstBaudCode;
-  }
-  return 0;
 }
 
 LineCombos TemplateLineCombos() {
   return {ComboState(BaudItems()), ComboState(StopBitsItems()), ComboState(ParityItems())};
 }
 
-LineMode DecodeLineMode(LineModeByte mode) {
-  LineMode result;
-  result.baud = BaudRateFromCode(mode & kBaudMask);
-  result.dataBits = (mode & kEightDataBits) ? 8 : 7;
-  result.parity = ParityOf(mode);
-  result.stopBits = (mode & kTwoStopBits) ? 2 : 1;
-  return result;
-}
-
-LineModeByte EncodeLineMode(const LineMode& mode) {
-  uint8_t byte = static_cast<uint8_t>(BaudCodeFromRate(mode.baud));
-  if (mode.dataBits > 7) byte |= kEightDataBits;
-  if (mode.parity != Parity::kNone) byte |= kParityOn;
-  if (mode.parity == Parity::kOdd) byte |= kParityOdd;
-  if (mode.stopBits >= 2) byte |= kTwoStopBits;
-  return byte;
-}
-
-LineModeByte EncodePortMode(const LineCombos& combos, uint8_t protocol) {
-  uint8_t byte = 0;
-  if (protocol != kProtocolModbusAscii) byte |= kEightDataBits;
+vqd::LineModeByte EncodePortMode(const LineCombos& combos, uint8_t protocol) {
+  vqd::LineMode mode;
+  // A rate the list lacks (or no number at all) gives baud code 0.
+  const long long rate = vqd::ParseLeadingInt(combos.baud.SelectedText());
+  mode.baud = rate > 0 && rate <= UINT32_MAX ? static_cast<uint32_t>(rate) : 0;
+  mode.dataBits = protocol == kProtocolModbusAscii ? 7 : 8;
   const std::string parity = combos.parity.SelectedText();
-  if (parity != kParityNoneText) {
-    byte |= kParityOn;
-    if (parity != kParityEvenText) byte |= kParityOdd;
+  if (parity == vqd::kParityNoneText) {
+    mode.parity = vqd::Parity::None;
+  } else {
+    mode.parity = parity == vqd::kParityEvenText ? vqd::Parity::Even : vqd::Parity::Odd;
   }
-  if (combos.stop.SelectedText() == "2") byte |= kTwoStopBits;
-  byte |= static_cast<uint8_t>(
-      BaudCodeFromRate(vqd::ParseLeadingInt(combos.baud.SelectedText())));
-  return byte;
+  mode.stopBits = combos.stop.SelectedText() == "2" ? vqd::StopBits::Two : vqd::StopBits::One;
+  return vqd::EncodeLineMode(mode);
 }
 
-LineModeByte EncodePort2Mode(const LineCombos& combos, uint8_t protocol2, bool ethernet) {
-  if (ethernet) return kPort2DefaultLineMode;
+vqd::LineModeByte EncodePort2Mode(const LineCombos& combos, uint8_t protocol2, bool ethernet) {
+  if (ethernet) return vqd::kPort2DefaultLineMode;
   return EncodePortMode(combos, protocol2);
 }
 
-LineModeDecoding DecodePortMode(LineModeByte mode, LineCombos& combos) {
+LineModeDecoding DecodePortMode(vqd::LineModeByte mode, LineCombos& combos) {
+  const vqd::LineMode line = vqd::DecodeLineMode(mode);
   // An empty text (a code without a rate) matches no item: the combo keeps
   // the rate it showed.
-  combos.baud.SelectPrefix(BaudTextFromCode(mode & kBaudMask));
-  combos.stop.SelectPrefix((mode & kTwoStopBits) ? "2" : "1");
-  switch (ParityOf(mode)) {
-    case Parity::kEven: combos.parity.SelectPrefix(kParityEvenText); break;
-    case Parity::kOdd: combos.parity.SelectPrefix(kParityOddText); break;
-    case Parity::kNone: combos.parity.SelectPrefix(kParityNoneText); break;
-  }
-  if (mode & kEightDataBits) return {kProtocolModbusRtu, kTransferRtu};
+  combos.baud.SelectPrefix(line.baud == 0 ? std::string() : std::to_string(line.baud));
+  combos.stop.SelectPrefix(line.stopBits == vqd::StopBits::Two ? "2" : "1");
+  combos.parity.SelectPrefix(vqd::ParityWord(line.parity));
+  if (line.dataBits == 8) return {kProtocolModbusRtu, kTransferRtu};
   return {kProtocolModbusAscii, kTransferAscii};
 }
 

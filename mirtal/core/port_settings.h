@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/core/line_mode_byte.h"
+
 namespace mirtal {
 
 // ---------------------------------------------------------------------------
@@ -52,37 +54,17 @@ struct ComboState {
 };
 
 // ---------------------------------------------------------------------------
-// Line-mode byte
-
-// One byte per device port: bit 7 eight data bits (else seven), bit 6 parity
-// on, bit 5 odd parity, bit 4 two stop bits, bits 3..0 the baud code 2..10.
-using LineModeByte = uint8_t;
-
-constexpr LineModeByte kPort1DefaultLineMode = 0x15;  // 9600, 7, none, 2
-// 19200, 8, even, 1: port 2's default, the line of every "ExtDev" port and
-// always the byte of the Ethernet variant's second port.
-constexpr LineModeByte kPort2DefaultLineMode = 0xC7;
+// Line settings of a port (the line-mode byte is in common/core/line_mode_byte.h)
 
 // MODBUS framing of port 1 (hidden radio group " ASCII" / " RTU").
 constexpr int kTransferAscii = 0;
 constexpr int kTransferRtu = 1;
-
-inline constexpr char kParityNoneText[] = "НЕТ";
-inline constexpr char kParityEvenText[] = "ЧЕТ";
-inline constexpr char kParityOddText[] = "НЕЧЕТ";
 
 // The items of the line-setting combos of both ports, in list order. The
 // baud list has no "14400" although the byte has a code for it.
 const std::vector<std::string>& BaudItems();      // "1200" .. "64000"
 const std::vector<std::string>& StopBitsItems();  // "1", "2"
 const std::vector<std::string>& ParityItems();    // "НЕТ", "ЧЕТ", "НЕЧЕТ"
-
-// Baud code (2..10) and rate: 1200, 2400, 4800, 9600, 14400, 19200, 38400,
-// 56000, 64000. A code outside 2..10 gives 0 and the empty text; a rate
-// that is not in the list gives code 0.
-int BaudRateFromCode(int code);
-std::string BaudTextFromCode(int code);
-int BaudCodeFromRate(long long rate);
 
 // The three line-setting combos of one port.
 struct LineCombos {
@@ -95,32 +77,15 @@ struct LineCombos {
 // The combos as the dialog template fills them, nothing selected.
 LineCombos TemplateLineCombos();
 
-enum class Parity { kNone, kEven, kOdd };
-
-// A line-mode byte taken apart, for code that needs numbers rather than
-// combo texts. baud is 0 for a code outside 2..10.
-struct LineMode {
-  int baud = 0;
-  int dataBits = 8;
-  Parity parity = Parity::kNone;
-  int stopBits = 1;
-
-  bool operator==(const LineMode&) const = default;
-};
-LineMode DecodeLineMode(LineModeByte mode);
-// Eight data bits unless dataBits is 7 or less, two stop bits when stopBits
-// is 2 or more, baud code 0 for a rate outside the list.
-LineModeByte EncodeLineMode(const LineMode& mode);
-
 // The line-mode byte of a port from its combos and protocol code: eight data
 // bits unless the protocol is MODBUS ASCII; parity on unless the parity combo
 // shows "НЕТ", odd unless it shows "ЧЕТ"; two stop bits when the stop combo
 // shows "2"; the baud code of the rate the baud combo shows. Combos without a
 // selection read as empty texts (so an empty parity counts as odd parity and
 // an empty baud gives code 0; the dialog never leaves them so).
-LineModeByte EncodePortMode(const LineCombos& combos, uint8_t protocol);
+vqd::LineModeByte EncodePortMode(const LineCombos& combos, uint8_t protocol);
 // Port 2: the same, except that the Ethernet variant always gives 0xC7.
-LineModeByte EncodePort2Mode(const LineCombos& combos, uint8_t protocol2, bool ethernet);
+vqd::LineModeByte EncodePort2Mode(const LineCombos& combos, uint8_t protocol2, bool ethernet);
 
 // What decoding a line-mode byte sets besides the combos: the port's
 // protocol code (MODBUS RTU with eight data bits, else MODBUS ASCII) and the
@@ -136,7 +101,7 @@ struct LineModeDecoding {
 // 14400 the list lacks, and 0, 1, 11..15) it keeps the selection it had, so
 // the next encoding writes the rate it shows. Stop bits "2" or "1"; parity
 // "ЧЕТ" for bits 6..5 = 2, "НЕЧЕТ" for 3, "НЕТ" for 0 and 1.
-LineModeDecoding DecodePortMode(LineModeByte mode, LineCombos& combos);
+LineModeDecoding DecodePortMode(vqd::LineModeByte mode, LineCombos& combos);
 
 // ---------------------------------------------------------------------------
 // Protocol of a port

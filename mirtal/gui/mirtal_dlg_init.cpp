@@ -211,7 +211,7 @@ bool CMirtalDlg::OnInitDialog() {
   m_bE5Fc9 = false;
 
   // 8. Port 2's line settings.
-  DecodePort2Mode(mirtal::kPort2DefaultLineMode);
+  DecodePort2Mode(vqd::kPort2DefaultLineMode);
 
   // 9. The register list's columns.
   for (const RegisterListColumn& c : kRegisterListColumns) {
@@ -253,7 +253,7 @@ bool CMirtalDlg::OnInitDialog() {
   for (int id = IDC_VOLTAGE_RATIO_A; id <= IDC_CURRENT_RATIO_C; ++id) SetDlgItemText(id, "1");
 
   // 13. Port 1's line settings.
-  DecodePort1Mode(mirtal::kPort1DefaultLineMode);
+  DecodePort1Mode(vqd::kPort1DefaultLineMode);
   m_bServiceSession = false;
 
   // 14. The scale presets.

@@ -32,8 +32,8 @@ PortCombos InitialCombos() {
   combos.protocol2 = ComboState(TemplateProtocolItems(DevicePort::kPort2));
   combos.line1 = TemplateLineCombos();
   combos.line2 = TemplateLineCombos();
-  DecodePortMode(kPort2DefaultLineMode, combos.line2);
-  DecodePortMode(kPort1DefaultLineMode, combos.line1);
+  DecodePortMode(vqd::kPort2DefaultLineMode, combos.line2);
+  DecodePortMode(vqd::kPort1DefaultLineMode, combos.line1);
   combos.protocol1.SelectPrefix("MODBUS");
   combos.protocol2.Select("ExtDev");
   ResetPortControls(combos);

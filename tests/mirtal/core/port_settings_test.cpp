@@ -155,33 +155,6 @@ TEST(LineModeTest, CombosWithoutSelectionEncodeWithoutError) {
   EXPECT_EQ(EncodePortMode(LineCombos{}, kProtocolModbusRtu), 0xE0);
 }
 
-TEST(LineModeTest, PlainValuesBothWays) {
-  EXPECT_EQ(DecodeLineMode(0xC7), (LineMode{19200, 8, Parity::kEven, 1}));
-  EXPECT_EQ(DecodeLineMode(0x15), (LineMode{9600, 7, Parity::kNone, 2}));
-  EXPECT_EQ(DecodeLineMode(0x86), (LineMode{14400, 8, Parity::kNone, 1}));
-  EXPECT_EQ(DecodeLineMode(0xEF).baud, 0);
-  EXPECT_EQ(DecodeLineMode(0xEF).parity, Parity::kOdd);
-  EXPECT_EQ(EncodeLineMode({19200, 8, Parity::kEven, 1}), 0xC7);
-  EXPECT_EQ(EncodeLineMode({9600, 7, Parity::kNone, 2}), 0x15);
-  EXPECT_EQ(EncodeLineMode({14400, 8, Parity::kOdd, 1}), 0xE6);
-  EXPECT_EQ(EncodeLineMode({115200, 8, Parity::kNone, 1}), 0x80);
-}
-
-TEST(LineModeTest, BaudCodes) {
-  const int rates[] = {1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 64000};
-  for (int code = 0; code < 16; ++code) {
-    const bool listed = code >= 2 && code <= 10;
-    EXPECT_EQ(BaudRateFromCode(code), listed ? rates[code - 2] : 0) << code;
-    EXPECT_EQ(BaudTextFromCode(code), listed ? std::to_string(rates[code - 2]) : "") << code;
-    if (listed) {
-      EXPECT_EQ(BaudCodeFromRate(rates[code - 2]), code);
-    }
-  }
-  EXPECT_EQ(BaudRateFromCode(-1), 0);
-  EXPECT_EQ(BaudCodeFromRate(0), 0);
-  EXPECT_EQ(BaudCodeFromRate(115200), 0);
-}
-
 // ---------------------------------------------------------------------------
 // Protocol choice
 
