@@ -87,7 +87,7 @@ vqd::LineModeByte EncodePortMode(const LineCombos& combos, uint8_t protocol) {
   // A rate the list lacks (or no number at all) gives baud code 0.
   const long long rate = vqd::ParseLeadingInt(combos.baud.SelectedText());
   mode.baud = rate > 0 && rate <= UINT32_MAX ? static_cast<uint32_t>(rate) : 0;
-  mode.dataBits = protocol == kProtocolModbusAscii ? 7 : 8;
+  mode.dataBits = protocol == vqd::kProtocolModbusAscii ? 7 : 8;
   const std::string parity = combos.parity.SelectedText();
   if (parity == vqd::kParityNoneText) {
     mode.parity = vqd::Parity::None;
@@ -110,8 +110,8 @@ LineModeDecoding DecodePortMode(vqd::LineModeByte mode, LineCombos& combos) {
   combos.baud.SelectPrefix(line.baud == 0 ? std::string() : std::to_string(line.baud));
   combos.stop.SelectPrefix(line.stopBits == vqd::StopBits::Two ? "2" : "1");
   combos.parity.SelectPrefix(vqd::ParityWord(line.parity));
-  if (line.dataBits == 8) return {kProtocolModbusRtu, kTransferRtu};
-  return {kProtocolModbusAscii, kTransferAscii};
+  if (line.dataBits == 8) return {vqd::kProtocolModbusRtu, kTransferRtu};
+  return {vqd::kProtocolModbusAscii, kTransferAscii};
 }
 
 // ---------------------------------------------------------------------------
@@ -128,50 +128,49 @@ VariantRule VariantRuleFor(unsigned variantDigit) {
 }
 
 std::vector<std::string> TemplateProtocolItems(DevicePort port) {
-  std::vector<std::string> items = {kIec101Text, kModbusAsciiText, kModbusRtuText};
-  if (port == DevicePort::kPort2) items.emplace_back(kExtDevText);
+  std::vector<std::string> items = {vqd::kIec101Text, vqd::kModbusAsciiText, vqd::kModbusRtuText};
+  if (port == DevicePort::kPort2) items.emplace_back(vqd::kExtDevText);
   return items;
 }
 
 std::vector<std::string> ProtocolItems(DevicePort port, bool ethernet) {
-  if (port == DevicePort::kPort2 && ethernet) return {kIec104Text, kModbusTcpText};
-  std::vector<std::string> items = {kIec101Text, kModbusAsciiText, kModbusRtuText};
-  if (port == DevicePort::kPort2 || ethernet) items.emplace_back(kExtDevText);
+  if (port == DevicePort::kPort2 && ethernet) return {vqd::kIec104Text, vqd::kModbusTcpText};
+  std::vector<std::string> items = {vqd::kIec101Text, vqd::kModbusAsciiText, vqd::kModbusRtuText};
+  if (port == DevicePort::kPort2 || ethernet) items.emplace_back(vqd::kExtDevText);
   return items;
 }
 
-std::string ProtocolItemForCode(DevicePort port, ProtocolCode code, bool ethernet) {
+std::string ProtocolItemForCode(DevicePort port, vqd::ProtocolCode code, bool ethernet) {
   if (port == DevicePort::kPort2 && ethernet) {
-    return code == kProtocolIec ? kIec104Text : kModbusTcpText;
+    return code == vqd::kProtocolIec ? vqd::kIec104Text : vqd::kModbusTcpText;
   }
   switch (code) {
-    case kProtocolIec: return kIec101Text;
-    case kProtocolModbusAscii: return kModbusAsciiText;
-    case kProtocolModbusRtu: return kModbusRtuText;
-    case kProtocolExtDev: return kExtDevText;
+    case vqd::kProtocolIec: return vqd::kIec101Text;
+    case vqd::kProtocolModbusAscii: return vqd::kModbusAsciiText;
+    case vqd::kProtocolModbusRtu: return vqd::kModbusRtuText;
+    case vqd::kProtocolExtDev: return vqd::kExtDevText;
     default: return {};
   }
 }
 
 std::vector<std::string> LoadedProtocol1Items(bool ethernet) {
   std::vector<std::string> items;
-  if (ethernet) items.emplace_back(kExtDevText);
-  items.emplace_back(kModbusRtuText);
-  items.emplace_back(kModbusAsciiText);
-  items.emplace_back(kIec101Text);
+  if (ethernet) items.emplace_back(vqd::kExtDevText);
+  items.emplace_back(vqd::kModbusRtuText);
+  items.emplace_back(vqd::kModbusAsciiText);
+  items.emplace_back(vqd::kIec101Text);
   return items;
 }
 
-std::string LoadedProtocolText(DevicePort port, ProtocolCode code, bool ethernet) {
+std::string LoadedProtocolText(DevicePort port, vqd::ProtocolCode code, bool ethernet) {
   if (port == DevicePort::kPort2 && ethernet) {
-    return (code == kProtocolModbusRtu || code == kProtocolModbusAscii) ? kModbusTcpText
-                                                                          : kIec104Text;
+    return vqd::IsModbusProtocol(code) ? vqd::kModbusTcpText : vqd::kIec104Text;
   }
   switch (code) {
-    case kProtocolModbusAscii: return kModbusAsciiText;
-    case kProtocolIec: return kIec101Text;
-    case kProtocolExtDev: return kExtDevText;
-    default: return kModbusRtuText;
+    case vqd::kProtocolModbusAscii: return vqd::kModbusAsciiText;
+    case vqd::kProtocolIec: return vqd::kIec101Text;
+    case vqd::kProtocolExtDev: return vqd::kExtDevText;
+    default: return vqd::kModbusRtuText;
   }
 }
 
@@ -179,41 +178,41 @@ ProtocolChoice ChooseProtocol(DevicePort port, std::string_view selectedText,
                               unsigned variantDigit, bool ethernet) {
   const bool ethernetPort = port == DevicePort::kPort2 && ethernet;
   const VariantRule rule = VariantRuleFor(variantDigit);
-  const char* asciiText = ethernetPort ? kModbusTcpText : kModbusAsciiText;
-  const char* rtuText = ethernetPort ? kModbusTcpText : kModbusRtuText;
-  const char* iecText = ethernetPort ? kIec104Text : kIec101Text;
+  const char* asciiText = ethernetPort ? vqd::kModbusTcpText : vqd::kModbusAsciiText;
+  const char* rtuText = ethernetPort ? vqd::kModbusTcpText : vqd::kModbusRtuText;
+  const char* iecText = ethernetPort ? vqd::kIec104Text : vqd::kIec101Text;
 
   ProtocolChoice choice;
   if (Contains(selectedText, "МЭК")) {
     if (rule == VariantRule::kIecAllowed) {
-      choice.code = kProtocolIec;
+      choice.code = vqd::kProtocolIec;
     } else {
-      choice.code = kProtocolModbusAscii;
+      choice.code = vqd::kProtocolModbusAscii;
       choice.select = asciiText;
     }
   } else if (Contains(selectedText, "ASCII") || rule == VariantRule::kSwapped) {
     if (rule == VariantRule::kSwapped) {
-      choice.code = kProtocolIec;
+      choice.code = vqd::kProtocolIec;
       choice.select = iecText;
     } else {
-      choice.code = kProtocolModbusAscii;
-      choice.select = kModbusAsciiText;
+      choice.code = vqd::kProtocolModbusAscii;
+      choice.select = vqd::kModbusAsciiText;
     }
   } else {
-    choice.code = kProtocolModbusRtu;
+    choice.code = vqd::kProtocolModbusRtu;
     choice.select = rtuText;
   }
-  if (Contains(selectedText, kExtDevText)) {
-    choice.code = kProtocolExtDev;
-    choice.select = kExtDevText;
+  if (Contains(selectedText, vqd::kExtDevText)) {
+    choice.code = vqd::kProtocolExtDev;
+    choice.select = vqd::kExtDevText;
   }
 
   if (port == DevicePort::kPort1) {
-    if (choice.code == kProtocolModbusAscii) choice.transferMode = kTransferAscii;
-    if (choice.code == kProtocolModbusRtu) choice.transferMode = kTransferRtu;
+    if (choice.code == vqd::kProtocolModbusAscii) choice.transferMode = kTransferAscii;
+    if (choice.code == vqd::kProtocolModbusRtu) choice.transferMode = kTransferRtu;
   } else {
     choice.cyclicControlsEnabled = false;
-    if (choice.code == kProtocolIec) {
+    if (choice.code == vqd::kProtocolIec) {
       choice.select = iecText;
       choice.cyclicControlsEnabled = ethernet;
     }
@@ -237,15 +236,15 @@ std::optional<SpinStep> AddressSpinStep::Take(DevicePort port) {
 
 void AddressSpinStep::Clear() { port_.reset(); }
 
-int AddressLimit(ProtocolCode protocol, int asduAddressSize) {
-  if (protocol == kProtocolModbusRtu || protocol == kProtocolModbusAscii) {
+int AddressLimit(vqd::ProtocolCode protocol, int asduAddressSize) {
+  if (vqd::IsModbusProtocol(protocol)) {
     return static_cast<int>(kModbusAddressLimit);
   }
   return asduAddressSize == 2 ? 65534 : 254;
 }
 
 AddressCheck CheckAddress(std::string_view editText, std::optional<SpinStep> step,
-                          ProtocolCode protocol, int asduAddressSize) {
+                          vqd::ProtocolCode protocol, int asduAddressSize) {
   AddressCheck check;
   long long a = vqd::ParseLeadingInt(editText);
   if (step) {
@@ -253,7 +252,7 @@ AddressCheck CheckAddress(std::string_view editText, std::optional<SpinStep> ste
     check.address = static_cast<int>(a);
   }
   const int limit = AddressLimit(protocol, asduAddressSize);
-  const bool modbus = protocol == kProtocolModbusRtu || protocol == kProtocolModbusAscii;
+  const bool modbus = vqd::IsModbusProtocol(protocol);
   if (modbus ? a <= 0 : a < 0) {
     check.address = limit;
   } else if (a > limit) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/core/line_mode_byte.h"
+#include "common/core/protocol_code.h"
 
 namespace mirtal {
 
@@ -106,19 +107,6 @@ LineModeDecoding DecodePortMode(vqd::LineModeByte mode, LineCombos& combos);
 // ---------------------------------------------------------------------------
 // Protocol of a port
 
-// The protocol byte of a device port.
-using ProtocolCode = uint8_t;
-constexpr ProtocolCode kProtocolModbusRtu = 0;    // MODBUS TCP/IP on the Ethernet port
-constexpr ProtocolCode kProtocolIec = 1;          // IEC 60870-5-101, -104 on the Ethernet port
-constexpr ProtocolCode kProtocolExtDev = 4;
-constexpr ProtocolCode kProtocolModbusAscii = 255;  // MODBUS TCP/IP on the Ethernet port
-
-inline constexpr char kIec101Text[] = "МЭК-101";
-inline constexpr char kIec104Text[] = "МЭК-104";
-inline constexpr char kModbusAsciiText[] = "MODBUS ASCII";
-inline constexpr char kModbusRtuText[] = "MODBUS RTU";
-inline constexpr char kModbusTcpText[] = "MODBUS TCP/IP";
-inline constexpr char kExtDevText[] = "ExtDev";
 
 enum class DevicePort { kPort1, kPort2 };
 
@@ -147,7 +135,7 @@ std::vector<std::string> ProtocolItems(DevicePort port, bool ethernet);
 // The item that a freshly filled combo selects for a code: 1 "МЭК-101",
 // 255 "MODBUS ASCII", 0 "MODBUS RTU", 4 "ExtDev", any other code "" (no
 // selection). Ethernet port 2: "МЭК-104" for 1, "MODBUS TCP/IP" otherwise.
-std::string ProtocolItemForCode(DevicePort port, ProtocolCode code, bool ethernet);
+std::string ProtocolItemForCode(DevicePort port, vqd::ProtocolCode code, bool ethernet);
 
 // The port-1 list as the configuration-file reader refills it: "MODBUS RTU",
 // "MODBUS ASCII", "МЭК-101" from the top, "ExtDev" above them in the
@@ -156,11 +144,11 @@ std::vector<std::string> LoadedProtocol1Items(bool ethernet);
 // The text that the image parser and the file reader select for a stored
 // code: 255 "MODBUS ASCII", 1 "МЭК-101", 4 "ExtDev", any other "MODBUS RTU";
 // Ethernet port 2: "MODBUS TCP/IP" for 0 and 255, "МЭК-104" otherwise.
-std::string LoadedProtocolText(DevicePort port, ProtocolCode code, bool ethernet);
+std::string LoadedProtocolText(DevicePort port, vqd::ProtocolCode code, bool ethernet);
 
 // Outcome of a protocol chosen in a port's combo.
 struct ProtocolChoice {
-  ProtocolCode code = kProtocolModbusRtu;
+  vqd::ProtocolCode code = vqd::kProtocolModbusRtu;
   // Item the combo selects now (a refused choice is replaced); "" leaves the
   // selection as the user made it.
   std::string select;
@@ -231,7 +219,7 @@ inline constexpr char kErrorCaption[] = "Ошибка";
 
 // Highest device address: 247 for MODBUS (codes 0 and 255); for IEC and
 // "ExtDev" 65534 when the ASDU address is 2 bytes, else 254.
-int AddressLimit(ProtocolCode protocol, int asduAddressSize);
+int AddressLimit(vqd::ProtocolCode protocol, int asduAddressSize);
 
 // What the address change handler does.
 struct AddressCheck {
@@ -252,7 +240,7 @@ struct AddressCheck {
 // 247; for IEC and "ExtDev" a negative a silently becomes the limit (254 or
 // 65534) and a above it shows the message with that limit and becomes it.
 AddressCheck CheckAddress(std::string_view editText, std::optional<SpinStep> step,
-                          ProtocolCode protocol, int asduAddressSize);
+                          vqd::ProtocolCode protocol, int asduAddressSize);
 
 // Range of an address spin.
 struct SpinRange {
@@ -302,7 +290,7 @@ ComboState RefillAsduTypeCombo(const ComboState& before);
 // cell size 2, and both address spins to the IEC range. (With recompute the
 // dialog then runs the cell-size handler so that the addresses follow.)
 struct Iec101Defaults {
-  ProtocolCode protocol1 = kProtocolIec;
+  vqd::ProtocolCode protocol1 = vqd::kProtocolIec;
   int transferMode = kTransferRtu;
   uint8_t cellSize = 2;
   SpinRange addressSpinRange;

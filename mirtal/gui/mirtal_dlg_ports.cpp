@@ -181,7 +181,7 @@ void CMirtalDlg::OnCbnSelchangeAsduAddressSize() {
   const PortHandlerScope scope(*this);
   UpdateData(true);
   TakeComboNumber(m_cbAsduAddressSize, m_nAsduAddressSize);
-  if (m_nProtocol1 == mirtal::kProtocolIec) ApplyIec101Defaults(false);
+  if (m_nProtocol1 == vqd::kProtocolIec) ApplyIec101Defaults(false);
   else RestoreTemplateRows(false);
   UpdateData(false);
 }

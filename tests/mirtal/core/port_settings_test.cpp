@@ -58,17 +58,17 @@ struct EncodeCase {
 
 TEST(LineModeTest, EncodesFromCombos) {
   const EncodeCase cases[] = {
-      {"9600", "2", "НЕТ", kProtocolModbusAscii, 0x15},   // port 1 default
-      {"19200", "1", "ЧЕТ", kProtocolExtDev, 0xC7},       // ExtDev line
-      {"19200", "1", "ЧЕТ", kProtocolModbusRtu, 0xC7},
-      {"19200", "1", "ЧЕТ", kProtocolIec, 0xC7},
-      {"9600", "1", "НЕЧЕТ", kProtocolModbusRtu, 0xE5},
-      {"1200", "1", "НЕТ", kProtocolModbusRtu, 0x82},
-      {"2400", "2", "ЧЕТ", kProtocolModbusAscii, 0x53},
-      {"4800", "1", "НЕТ", kProtocolModbusRtu, 0x84},
-      {"38400", "1", "НЕТ", kProtocolModbusRtu, 0x88},
-      {"56000", "1", "НЕТ", kProtocolModbusRtu, 0x89},
-      {"64000", "2", "НЕЧЕТ", kProtocolModbusRtu, 0xFA},
+      {"9600", "2", "НЕТ", vqd::kProtocolModbusAscii, 0x15},   // port 1 default
+      {"19200", "1", "ЧЕТ", vqd::kProtocolExtDev, 0xC7},       // ExtDev line
+      {"19200", "1", "ЧЕТ", vqd::kProtocolModbusRtu, 0xC7},
+      {"19200", "1", "ЧЕТ", vqd::kProtocolIec, 0xC7},
+      {"9600", "1", "НЕЧЕТ", vqd::kProtocolModbusRtu, 0xE5},
+      {"1200", "1", "НЕТ", vqd::kProtocolModbusRtu, 0x82},
+      {"2400", "2", "ЧЕТ", vqd::kProtocolModbusAscii, 0x53},
+      {"4800", "1", "НЕТ", vqd::kProtocolModbusRtu, 0x84},
+      {"38400", "1", "НЕТ", vqd::kProtocolModbusRtu, 0x88},
+      {"56000", "1", "НЕТ", vqd::kProtocolModbusRtu, 0x89},
+      {"64000", "2", "НЕЧЕТ", vqd::kProtocolModbusRtu, 0xFA},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.baud) + " " + c.stop + " " + c.parity);
@@ -78,8 +78,8 @@ TEST(LineModeTest, EncodesFromCombos) {
 }
 
 TEST(LineModeTest, EthernetPort2IsAlways0xC7) {
-  EXPECT_EQ(EncodePort2Mode(Selected("1200", "2", "НЕТ"), kProtocolModbusAscii, true), 0xC7);
-  EXPECT_EQ(EncodePort2Mode(LineCombos{}, kProtocolModbusRtu, true), 0xC7);
+  EXPECT_EQ(EncodePort2Mode(Selected("1200", "2", "НЕТ"), vqd::kProtocolModbusAscii, true), 0xC7);
+  EXPECT_EQ(EncodePort2Mode(LineCombos{}, vqd::kProtocolModbusRtu, true), 0xC7);
 }
 
 struct DecodeCase {
@@ -93,16 +93,16 @@ struct DecodeCase {
 
 TEST(LineModeTest, DecodesIntoCombos) {
   const DecodeCase cases[] = {
-      {0xC7, "19200", "1", "ЧЕТ", kProtocolModbusRtu, kTransferRtu},     // port 2 default
-      {0x15, "9600", "2", "НЕТ", kProtocolModbusAscii, kTransferAscii},  // port 1 default
-      {0xE5, "9600", "1", "НЕЧЕТ", kProtocolModbusRtu, kTransferRtu},
-      {0xA5, "9600", "1", "НЕТ", kProtocolModbusRtu, kTransferRtu},  // odd bit without parity
-      {0x02, "1200", "1", "НЕТ", kProtocolModbusAscii, kTransferAscii},
-      {0x53, "2400", "2", "ЧЕТ", kProtocolModbusAscii, kTransferAscii},
-      {0x84, "4800", "1", "НЕТ", kProtocolModbusRtu, kTransferRtu},
-      {0x88, "38400", "1", "НЕТ", kProtocolModbusRtu, kTransferRtu},
-      {0x99, "56000", "2", "НЕТ", kProtocolModbusRtu, kTransferRtu},
-      {0x7A, "64000", "2", "НЕЧЕТ", kProtocolModbusAscii, kTransferAscii},
+      {0xC7, "19200", "1", "ЧЕТ", vqd::kProtocolModbusRtu, kTransferRtu},     // port 2 default
+      {0x15, "9600", "2", "НЕТ", vqd::kProtocolModbusAscii, kTransferAscii},  // port 1 default
+      {0xE5, "9600", "1", "НЕЧЕТ", vqd::kProtocolModbusRtu, kTransferRtu},
+      {0xA5, "9600", "1", "НЕТ", vqd::kProtocolModbusRtu, kTransferRtu},  // odd bit without parity
+      {0x02, "1200", "1", "НЕТ", vqd::kProtocolModbusAscii, kTransferAscii},
+      {0x53, "2400", "2", "ЧЕТ", vqd::kProtocolModbusAscii, kTransferAscii},
+      {0x84, "4800", "1", "НЕТ", vqd::kProtocolModbusRtu, kTransferRtu},
+      {0x88, "38400", "1", "НЕТ", vqd::kProtocolModbusRtu, kTransferRtu},
+      {0x99, "56000", "2", "НЕТ", vqd::kProtocolModbusRtu, kTransferRtu},
+      {0x7A, "64000", "2", "НЕЧЕТ", vqd::kProtocolModbusAscii, kTransferAscii},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode 0x" << std::hex << int{c.mode});
@@ -151,8 +151,8 @@ TEST(LineModeTest, CodeWithoutItemKeepsThePreviousRate) {
 
 TEST(LineModeTest, CombosWithoutSelectionEncodeWithoutError) {
   // Empty texts: no "НЕТ" (parity on, odd), no "2" (one stop), no rate (0).
-  EXPECT_EQ(EncodePortMode(TemplateLineCombos(), kProtocolModbusAscii), 0x60);
-  EXPECT_EQ(EncodePortMode(LineCombos{}, kProtocolModbusRtu), 0xE0);
+  EXPECT_EQ(EncodePortMode(TemplateLineCombos(), vqd::kProtocolModbusAscii), 0x60);
+  EXPECT_EQ(EncodePortMode(LineCombos{}, vqd::kProtocolModbusRtu), 0xE0);
 }
 
 // ---------------------------------------------------------------------------
@@ -163,7 +163,7 @@ struct ChoiceCase {
   DevicePort port;
   bool ethernet;
   const char* text;
-  ProtocolCode code;
+  vqd::ProtocolCode code;
   const char* select;
   std::optional<int> transferMode;
   std::optional<bool> cyclic;
@@ -225,10 +225,10 @@ TEST(ProtocolChoiceTest, DigitIsTheModelsLastDigitAsUnsigned) {
 }
 
 TEST(ProtocolChoiceTest, NoSelectionIsAnEmptyTextNotAnError) {
-  EXPECT_EQ(ChooseProtocol(P1, "", 1, false).code, kProtocolModbusRtu);
-  EXPECT_EQ(ChooseProtocol(P1, "", 8, false).code, kProtocolIec);
+  EXPECT_EQ(ChooseProtocol(P1, "", 1, false).code, vqd::kProtocolModbusRtu);
+  EXPECT_EQ(ChooseProtocol(P1, "", 8, false).code, vqd::kProtocolIec);
   const ProtocolChoice p2 = ChooseProtocol(P2, "", 2, true);
-  EXPECT_EQ(p2.code, kProtocolModbusRtu);
+  EXPECT_EQ(p2.code, vqd::kProtocolModbusRtu);
   EXPECT_EQ(p2.select, "MODBUS TCP/IP");
 }
 
@@ -248,7 +248,7 @@ TEST(ProtocolItemsTest, TextsForCodes) {
   struct Case {
     DevicePort port;
     bool ethernet;
-    ProtocolCode code;
+    vqd::ProtocolCode code;
     const char* filled;  // FillProtocolCombos
     const char* loaded;  // image parser, file reader
   };
@@ -277,7 +277,7 @@ TEST(ProtocolItemsTest, TextsForCodes) {
 struct AddressCase {
   const char* text;
   std::optional<SpinStep> step;
-  ProtocolCode protocol;
+  vqd::ProtocolCode protocol;
   int asduSize;
   std::optional<int> address;
   const char* message;  // nullptr: none
@@ -349,7 +349,7 @@ TEST(AddressTest, SpinRanges) {
   EXPECT_EQ(AddressLimit(255, 2), 247);
   EXPECT_EQ(AddressLimit(4, 2), 65534);
   const Iec101Defaults d = Iec101DefaultsFor(2);
-  EXPECT_EQ(d.protocol1, kProtocolIec);
+  EXPECT_EQ(d.protocol1, vqd::kProtocolIec);
   EXPECT_EQ(d.transferMode, kTransferRtu);
   EXPECT_EQ(d.cellSize, 2);
   EXPECT_EQ(d.addressSpinRange, (SpinRange{0, 65534}));
