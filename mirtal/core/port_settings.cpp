@@ -321,18 +321,6 @@ Iec101Defaults Iec101DefaultsFor(int asduAddressSize) {
   return defaults;
 }
 
-IecOptionBits ChecksToIecOptions(const IecOptionChecks& checks) {
-  IecOptionBits bits = 0;
-  if (checks.e5Fc0) bits |= 1;
-  if (checks.e5Fc11) bits |= 2;
-  if (checks.e5Fc9) bits |= 4;
-  return bits;
-}
-
-IecOptionChecks IecOptionsToChecks(IecOptionBits bits) {
-  return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
-}
-
 // ---------------------------------------------------------------------------
 // Wiring
 
@@ -343,7 +331,7 @@ int WiringRadioIndex(uint8_t wiring) { return wiring == kWiringThreeWire ? 0 : 1
 
 uint32_t ClampRatio(std::string_view text) {
   const long long value = vqd::ParseLeadingInt(text);
-  return static_cast<uint32_t>(std::clamp<long long>(value, kRatioMin, kRatioMax));
+  return static_cast<uint32_t>(std::clamp<long long>(value, vqd::kRatioMin, vqd::kRatioMax));
 }
 
 RatioEdit ApplyRatioEdit(RatioKind kind, const RatioTexts& editTexts) {
@@ -352,60 +340,30 @@ RatioEdit ApplyRatioEdit(RatioKind kind, const RatioTexts& editTexts) {
   const size_t first = kind == RatioKind::kVoltage ? 0 : 3;
   const std::string text = std::to_string(ClampRatio(editTexts[first]));
   for (size_t i = first; i < first + 3; ++i) edit.texts[i] = text;
-  edit.block = BuildRatioBlock(RatioValuesFromTexts(edit.texts));
+  edit.block = vqd::BuildRatioBlock(RatioValuesFromTexts(edit.texts));
   return edit;
 }
 
-RatioValues RatioValuesFromTexts(const RatioTexts& texts) {
-  RatioValues values{};
-  for (size_t i = 0; i < kRatioCount; ++i) {
+vqd::RatioValues RatioValuesFromTexts(const RatioTexts& texts) {
+  vqd::RatioValues values{};
+  for (size_t i = 0; i < vqd::kRatioCount; ++i) {
     // The low 32 bits of the integer, of which the block keeps 24.
     values[i] = static_cast<uint32_t>(vqd::ParseLeadingInt(texts[i]));
   }
   return values;
 }
 
-RatioBlock BuildRatioBlock(const RatioValues& values) {
-  RatioBlock block;
-  block.reserve(kRatioBlockSize);
-  for (uint32_t v : values) {
-    block.push_back(static_cast<uint8_t>(v >> 16));
-    block.push_back(static_cast<uint8_t>(v >> 8));
-    block.push_back(static_cast<uint8_t>(v));
-  }
-  return block;
-}
-
-RatioValues ParseRatioBlock(const std::vector<uint8_t>& block) {
-  RatioValues values{};
-  for (size_t i = 0; i < kRatioCount; ++i) {
-    const size_t at = i * 3;
-    if (at + 3 > block.size()) {
-      values[i] = kRatioMin;
-      continue;
-    }
-    values[i] = (uint32_t{block[at]} << 16) | (uint32_t{block[at + 1]} << 8) | block[at + 2];
-  }
-  return values;
-}
-
-RatioTexts RatioTextsFromValues(const RatioValues& values) {
+RatioTexts RatioTextsFromValues(const vqd::RatioValues& values) {
   RatioTexts texts;
-  for (size_t i = 0; i < kRatioCount; ++i) texts[i] = std::to_string(values[i]);
+  for (size_t i = 0; i < vqd::kRatioCount; ++i) texts[i] = std::to_string(values[i]);
   return texts;
 }
 
-RatioBlock DefaultRatioBlock() {
-  RatioValues ones;
-  ones.fill(kRatioMin);
-  return BuildRatioBlock(ones);
-}
-
-RatioBlock RatioBlockForWriting(const RatioBlock& block, const RatioTexts& editTexts) {
-  if (block.size() >= kRatioBlockSize) {
-    return RatioBlock(block.begin(), block.begin() + kRatioBlockSize);
+vqd::RatioBlock RatioBlockForWriting(const vqd::RatioBlock& block, const RatioTexts& editTexts) {
+  if (block.size() >= vqd::kRatioBlockSize) {
+    return vqd::RatioBlock(block.begin(), block.begin() + vqd::kRatioBlockSize);
   }
-  return BuildRatioBlock(RatioValuesFromTexts(editTexts));
+  return vqd::BuildRatioBlock(RatioValuesFromTexts(editTexts));
 }
 
 // ---------------------------------------------------------------------------

@@ -19,8 +19,10 @@
 #include <utility>
 #include <vector>
 
+#include "common/core/iec_options.h"
 #include "common/core/line_mode_byte.h"
 #include "common/core/protocol_code.h"
+#include "common/core/ratio_block.h"
 
 namespace mirtal {
 
@@ -299,21 +301,7 @@ struct Iec101Defaults {
 };
 Iec101Defaults Iec101DefaultsFor(int asduAddressSize);
 
-// Link-layer options: bit 0 check "<0>", bit 1 check "<11>", bit 2 check
-// "<9>"; a set bit makes the transducer answer with the single character
-// 0xE5 instead of the link frame with that function code.
-using IecOptionBits = uint8_t;
-struct IecOptionChecks {
-  bool e5Fc0 = false;   // check 1041 "<0>"
-  bool e5Fc11 = false;  // check 1042 "<11>" (hidden)
-  bool e5Fc9 = false;   // check 1043 "<9>"
-
-  bool operator==(const IecOptionChecks&) const = default;
-};
-// Bits 3..7 are always 0.
-IecOptionBits ChecksToIecOptions(const IecOptionChecks& checks);
-// Bits 3..7 are ignored.
-IecOptionChecks IecOptionsToChecks(IecOptionBits bits);
+// The option bits are in common/core/iec_options.h.
 
 // ---------------------------------------------------------------------------
 // Wiring
@@ -327,16 +315,10 @@ int WiringRadioIndex(uint8_t wiring);
 // ---------------------------------------------------------------------------
 // Transformation ratios
 
-// Six 24-bit ratios, most significant byte first: voltage phases A, B, C
-// (edits 1046, 1047, 1048), current phases A, B, C (1049, 1050, 1051).
-using RatioBlock = std::vector<uint8_t>;
-constexpr size_t kRatioCount = 6;
-constexpr size_t kRatioBlockSize = 18;
-constexpr uint32_t kRatioMin = 1;
-constexpr uint32_t kRatioMax = 100000;
-
-using RatioValues = std::array<uint32_t, kRatioCount>;
-using RatioTexts = std::array<std::string, kRatioCount>;
+// The block itself is in common/core/ratio_block.h; the edits show the
+// ratios voltage A, B, C in 1046, 1047, 1048 and current A, B, C in 1049,
+// 1050, 1051.
+using RatioTexts = std::array<std::string, vqd::kRatioCount>;
 
 // A typed ratio: the text's integer clamped to 1..100000 (no message).
 uint32_t ClampRatio(std::string_view text);
@@ -348,7 +330,7 @@ enum class RatioKind { kVoltage, kCurrent };
 // phase edits get the same text, and the block is built from all six edits.
 struct RatioEdit {
   RatioTexts texts;
-  RatioBlock block;
+  vqd::RatioBlock block;
 
   bool operator==(const RatioEdit&) const = default;
 };
@@ -356,19 +338,12 @@ RatioEdit ApplyRatioEdit(RatioKind kind, const RatioTexts& editTexts);
 
 // The integer of each text; values are used as they are (a loaded image may
 // carry any 24-bit value in the hidden edits).
-RatioValues RatioValuesFromTexts(const RatioTexts& texts);
-// 18 bytes: bits 23..16, 15..8, 7..0 of each value.
-RatioBlock BuildRatioBlock(const RatioValues& values);
-// The six values of a block. A block shorter than 18 bytes gives 1 for each
-// value it does not hold in full; bytes past 18 are ignored.
-RatioValues ParseRatioBlock(const std::vector<uint8_t>& block);
+vqd::RatioValues RatioValuesFromTexts(const RatioTexts& texts);
 // Decimal texts of the six values, for the six ratio edits.
-RatioTexts RatioTextsFromValues(const RatioValues& values);
-// Every ratio 1: six times 00 00 01.
-RatioBlock DefaultRatioBlock();
+RatioTexts RatioTextsFromValues(const vqd::RatioValues& values);
 // The block to store in an image or a file: the first 18 bytes of block,
 // or, when it holds fewer, the block built from the six ratio edits.
-RatioBlock RatioBlockForWriting(const RatioBlock& block, const RatioTexts& editTexts);
+vqd::RatioBlock RatioBlockForWriting(const vqd::RatioBlock& block, const RatioTexts& editTexts);
 
 // ---------------------------------------------------------------------------
 // Ethernet port

@@ -15,7 +15,7 @@ bool RecordFits(const std::vector<uint8_t>& records, int index) {
 }
 
 double Ratio(const std::vector<uint8_t>& block, int offset) {
-  const std::optional<int> k = GetCoefficient24(block, offset);
+  const std::optional<int> k = vqd::GetCoefficient24(block, offset);
   return k ? static_cast<double>(*k) : 1.0;
 }
 
@@ -73,15 +73,9 @@ bool WriteScaleRecord(std::vector<uint8_t>& scaleRecords, int index, const Scale
   return true;
 }
 
-std::optional<int> GetCoefficient24(const std::vector<uint8_t>& ratioBlock, int offset) {
-  if (offset < 0 || static_cast<size_t>(offset) + 3 > ratioBlock.size()) return std::nullopt;
-  const size_t p = static_cast<size_t>(offset);
-  return (ratioBlock[p] << 16) | (ratioBlock[p + 1] << 8) | ratioBlock[p + 2];
-}
-
 RatioFactor RatioFactorOf(int q, const std::vector<uint8_t>& block, uint8_t wiring) {
-  const double kua = Ratio(block, kKua), kub = Ratio(block, kKub), kuc = Ratio(block, kKuc);
-  const double kia = Ratio(block, kKia), kib = Ratio(block, kKib), kic = Ratio(block, kKic);
+  const double kua = Ratio(block, vqd::kKua), kub = Ratio(block, vqd::kKub), kuc = Ratio(block, vqd::kKuc);
+  const double kia = Ratio(block, vqd::kKia), kib = Ratio(block, vqd::kKib), kic = Ratio(block, vqd::kKic);
   auto totalPower = [&]() -> RatioFactor {
     if (wiring == kWiringFourWire) return {kua * kia + kub * kib + kuc * kic, 3};
     return {kua * kia + kub * kic, 2};

@@ -35,10 +35,8 @@ inline constexpr size_t kScaleRecordSize = 4;
 inline constexpr size_t kInitialScaleRecordsSize = 120;
 inline constexpr int kMappedRecordCount = 30;
 
-// The wiring byte values (kWiringFourWire, kWiringThreeWire) and the ratio
-// block's size come with the port settings.
-// Offsets of the six 24-bit ratios in RatioBlock (18 bytes).
-enum RatioOffset : int { kKua = 0, kKub = 3, kKuc = 6, kKia = 9, kKib = 12, kKic = 15 };
+// The wiring byte values (kWiringFourWire, kWiringThreeWire) come with the
+// port settings, the ratio block with its offsets from common/core.
 
 // The message shown once after a recomputation in which a full-scale value
 // did not fit, and its caption.
@@ -61,12 +59,8 @@ std::optional<ScaleRecord> ReadScaleRecord(const std::vector<uint8_t>& scaleReco
 // Writes record `index`; false (nothing written) when it does not fit.
 bool WriteScaleRecord(std::vector<uint8_t>& scaleRecords, int index, const ScaleRecord& record);
 
-// Big-endian 24-bit ratio at `offset` of RatioBlock; no value when its
-// three bytes are not all inside the block.
-std::optional<int> GetCoefficient24(const std::vector<uint8_t>& ratioBlock, int offset);
-
 // Ratio factor R and divisor h of a quantity index (QuantityIndex). Ratios
-// missing from a short RatioBlock count as 1, the value the ratio edits
+// missing from a short vqd::RatioBlock count as 1, the value the ratio edits
 // start with.
 struct RatioFactor {
   double r = 1;
@@ -98,7 +92,7 @@ struct ScaleContext {
   bool mappedModel = false;                        // m_bMappedModel
   uint8_t wiring = kWiringFourWire;                // m_nWiring
   uint8_t nominalPresetIndex = 0;                  // NominalPresetIndex
-  std::vector<uint8_t> ratioBlock;                 // RatioBlock
+  std::vector<uint8_t> ratioBlock;                 // vqd::RatioBlock
   std::vector<uint8_t> reverseFlags;               // ReverseFlags
 };
 

@@ -130,7 +130,7 @@ void ApplyRatio(CMirtalDlg& dlg, mirtal::RatioKind kind) {
   dlg.RatioBlock.clear();
   dlg.UpdateData(true);
   mirtal::RatioTexts texts;
-  for (size_t i = 0; i < mirtal::kRatioCount; ++i) dlg.GetDlgItemText(IDC_VOLTAGE_RATIO_A + static_cast<int>(i), texts[i]);
+  for (size_t i = 0; i < vqd::kRatioCount; ++i) dlg.GetDlgItemText(IDC_VOLTAGE_RATIO_A + static_cast<int>(i), texts[i]);
   const mirtal::RatioEdit edit = mirtal::ApplyRatioEdit(kind, texts);
   const size_t firstEdit = kind == mirtal::RatioKind::kVoltage ? 0 : 3;
   for (size_t i = firstEdit; i < firstEdit + 3; ++i) {
@@ -297,13 +297,13 @@ void CMirtalDlg::ApplyIec101Defaults(bool recompute) {
 }
 
 void CMirtalDlg::IecOptionsToChecks() {
-  const mirtal::IecOptionChecks checks = mirtal::IecOptionsToChecks(m_nIecOptions);
+  const vqd::IecOptionChecks checks = vqd::IecOptionsToChecks(m_nIecOptions);
   m_bE5Fc0 = checks.e5Fc0;
   m_bE5Fc11 = checks.e5Fc11;
   m_bE5Fc9 = checks.e5Fc9;
 }
 
 uint8_t CMirtalDlg::ChecksToIecOptions() {
-  m_nIecOptions = mirtal::ChecksToIecOptions({m_bE5Fc0, m_bE5Fc11, m_bE5Fc9});
+  m_nIecOptions = vqd::ChecksToIecOptions({m_bE5Fc0, m_bE5Fc11, m_bE5Fc9});
   return m_nIecOptions;
 }

@@ -319,6 +319,6 @@ void CMirtalDlg::ShowRatioControls(bool extDev) {
 // A block shorter than 18 bytes shows 1 for each ratio it does not hold,
 // the value the scale records were computed with.
 void CMirtalDlg::ShowRatioEdits() {
-  const mirtal::RatioTexts texts = mirtal::RatioTextsFromValues(mirtal::ParseRatioBlock(RatioBlock));
+  const mirtal::RatioTexts texts = mirtal::RatioTextsFromValues(vqd::ParseRatioBlock(RatioBlock));
   for (size_t i = 0; i < texts.size(); ++i) SetDlgItemText(IDC_VOLTAGE_RATIO_A + static_cast<int>(i), texts[i]);
 }

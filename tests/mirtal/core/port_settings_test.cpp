@@ -372,25 +372,6 @@ TEST(BaudLimitTest, OlderModelsStopAt19200) {
 // ---------------------------------------------------------------------------
 // IEC settings
 
-TEST(IecTest, OptionBitsAndChecks) {
-  struct Case {
-    uint8_t bits;
-    IecOptionChecks checks;
-    uint8_t back;
-  };
-  const Case cases[] = {
-      {0x00, {false, false, false}, 0x00}, {0x01, {true, false, false}, 0x01},
-      {0x02, {false, true, false}, 0x02},  {0x04, {false, false, true}, 0x04},
-      {0x05, {true, false, true}, 0x05},   {0x07, {true, true, true}, 0x07},
-      {0xF8, {false, false, false}, 0x00}, {0xFF, {true, true, true}, 0x07},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(int{c.bits});
-    EXPECT_EQ(IecOptionsToChecks(c.bits), c.checks);
-    EXPECT_EQ(ChecksToIecOptions(IecOptionsToChecks(c.bits)), c.back);
-  }
-}
-
 TEST(IecTest, ComboNumbers) {
   EXPECT_EQ(ComboNumber("2"), 2);
   EXPECT_EQ(ComboNumber("143"), 143);
@@ -449,53 +430,27 @@ TEST(RatioTest, TypedRatioIsClampedIntoItsPhaseEdits) {
   }
 }
 
-TEST(RatioTest, BlockIsSixBigEndian24BitValues) {
+TEST(RatioTest, EditsBuildTheBlockFromAllSixTexts) {
   const RatioEdit e =
       ApplyRatioEdit(RatioKind::kVoltage, {"100000", "1", "1", "300", "2", "16777215"});
-  const RatioBlock expected = {0x01, 0x86, 0xA0, 0x01, 0x86, 0xA0, 0x01, 0x86, 0xA0,
-                               0x00, 0x01, 0x2C, 0x00, 0x00, 0x02, 0xFF, 0xFF, 0xFF};
-  EXPECT_EQ(e.block, expected);
-  EXPECT_EQ(ParseRatioBlock(e.block), (RatioValues{100000, 100000, 100000, 300, 2, 16777215}));
-  EXPECT_EQ(RatioTextsFromValues(ParseRatioBlock(e.block)),
+  EXPECT_EQ(e.block, vqd::BuildRatioBlock({100000, 100000, 100000, 300, 2, 16777215}));
+  EXPECT_EQ(RatioTextsFromValues(vqd::ParseRatioBlock(e.block)),
             (RatioTexts{"100000", "100000", "100000", "300", "2", "16777215"}));
 }
 
-TEST(RatioTest, RoundTripKeepsLoadedValuesOutsideTheTypedRange) {
-  const RatioValues values = {1, 0, 100001, 5000, 0xABCDEF, 7};
-  EXPECT_EQ(ParseRatioBlock(BuildRatioBlock(values)), values);
+TEST(RatioTest, TextsRoundTripLoadedValuesOutsideTheTypedRange) {
+  const vqd::RatioValues values = {1, 0, 100001, 5000, 0xABCDEF, 7};
   EXPECT_EQ(RatioValuesFromTexts(RatioTextsFromValues(values)), values);
 }
 
-TEST(RatioTest, ShortBlocksGiveOneForMissingValues) {
-  RatioBlock full = BuildRatioBlock({10, 20, 30, 40, 50, 60});
-  struct Case {
-    size_t size;
-    RatioValues values;
-  };
-  const Case cases[] = {
-      {0, {1, 1, 1, 1, 1, 1}},        {2, {1, 1, 1, 1, 1, 1}},
-      {3, {10, 1, 1, 1, 1, 1}},       {8, {10, 20, 1, 1, 1, 1}},
-      {17, {10, 20, 30, 40, 50, 1}},  {18, {10, 20, 30, 40, 50, 60}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.size);
-    const std::vector<uint8_t> block(full.begin(), full.begin() + static_cast<long>(c.size));
-    EXPECT_EQ(ParseRatioBlock(block), c.values);
-  }
-  full.push_back(0xFF);  // bytes past the block are not part of it
-  EXPECT_EQ(ParseRatioBlock(full), (RatioValues{10, 20, 30, 40, 50, 60}));
-}
-
-TEST(RatioTest, DefaultsAndTheBlockToWrite) {
-  const RatioBlock ones = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
-  EXPECT_EQ(DefaultRatioBlock(), ones);
+TEST(RatioTest, TheBlockToWrite) {
   const RatioTexts shown = {"1", "1", "1", "1", "1", "1"};
-  EXPECT_EQ(RatioBlockForWriting({}, shown), ones);
+  EXPECT_EQ(RatioBlockForWriting({}, shown), vqd::DefaultRatioBlock());
   EXPECT_EQ(RatioBlockForWriting({1, 2, 3}, {"2", "2", "2", "5", "5", "5"}),
-            BuildRatioBlock({2, 2, 2, 5, 5, 5}));
-  RatioBlock longer = BuildRatioBlock({9, 8, 7, 6, 5, 4});
+            vqd::BuildRatioBlock({2, 2, 2, 5, 5, 5}));
+  vqd::RatioBlock longer = vqd::BuildRatioBlock({9, 8, 7, 6, 5, 4});
   longer.push_back(0x55);
-  EXPECT_EQ(RatioBlockForWriting(longer, shown), BuildRatioBlock({9, 8, 7, 6, 5, 4}));
+  EXPECT_EQ(RatioBlockForWriting(longer, shown), vqd::BuildRatioBlock({9, 8, 7, 6, 5, 4}));
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/core/ratio_block.h"
 #include "mirtal/core/quantity_keys.h"
 #include "mirtal/core/register_ops.h"
 #include "mirtal/core/register_tables.h"
@@ -23,14 +24,8 @@ namespace {
 
 using test::BuiltModel;
 
-std::vector<uint8_t> Ratios(int kua, int kub, int kuc, int kia, int kib, int kic) {
-  std::vector<uint8_t> block;
-  for (int k : {kua, kub, kuc, kia, kib, kic}) {
-    block.push_back(static_cast<uint8_t>(k >> 16));
-    block.push_back(static_cast<uint8_t>(k >> 8));
-    block.push_back(static_cast<uint8_t>(k));
-  }
-  return block;
+vqd::RatioBlock Ratios(uint32_t kua, uint32_t kub, uint32_t kuc, uint32_t kia, uint32_t kib, uint32_t kic) {
+  return vqd::BuildRatioBlock({kua, kub, kuc, kia, kib, kic});
 }
 
 int NonTimeRows(const RegisterModel& regs) {
@@ -162,15 +157,7 @@ TEST(NominalPresets, IndexesOutsideTheTable) {
   }
 }
 
-TEST(Ratios, Coefficient24AndFactors) {
-  const std::vector<uint8_t> max = Ratios(100000, 1, 1, 1, 1, 1);
-  EXPECT_EQ((std::vector<uint8_t>(max.begin(), max.begin() + 3)), (std::vector<uint8_t>{0x01, 0x86, 0xA0}));
-  EXPECT_EQ(GetCoefficient24(max, 0), 100000);
-  EXPECT_EQ(GetCoefficient24(max, 15), 1);
-  EXPECT_EQ(GetCoefficient24(max, 16), std::nullopt);
-  EXPECT_EQ(GetCoefficient24(max, -1), std::nullopt);
-  EXPECT_EQ(GetCoefficient24({}, 0), std::nullopt);
-
+TEST(Ratios, FactorsByQuantity) {
   struct Case {
     int q;
     uint8_t wiring;
