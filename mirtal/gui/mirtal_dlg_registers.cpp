@@ -16,7 +16,7 @@
 #include "common/core/format.h"
 #include "mirtal/core/quantity_keys.h"
 #include "mirtal/core/register_ops.h"
-#include "mirtal/core/scale_records.h"
+#include "mirtal/core/scale_table.h"
 #include "mirtal/gui/control_bridge.h"
 #include "mirtal/gui/mirtal_dlg.h"
 
@@ -41,14 +41,14 @@ using ValueTexts = std::array<std::string, kValueColumnCount>;
 std::optional<ValueTexts> ValueColumns(const std::vector<uint8_t>& scaleRecords,
                                        const std::vector<uint16_t>& setpoints, int index,
                                        double nominalCode, const std::string& unit, bool showReverse) {
-  const std::optional<mirtal::ScaleRecord> record = mirtal::ReadScaleRecord(scaleRecords, index);
+  const std::optional<vqd::ScaleRecord> record = vqd::ReadScaleRecord(scaleRecords, index);
   if (!record) return std::nullopt;
   const size_t low = 2 * static_cast<size_t>(index);
   if (low + 1 >= setpoints.size()) return std::nullopt;
   ValueTexts texts;
-  texts[0] = mirtal::CodeToText(setpoints[low], *record);
-  texts[1] = mirtal::CodeToText(setpoints[low + 1], *record);
-  texts[2] = mirtal::CodeToText(nominalCode, *record);
+  texts[0] = vqd::CodeToText(setpoints[low], *record);
+  texts[1] = vqd::CodeToText(setpoints[low + 1], *record);
+  texts[2] = vqd::CodeToText(nominalCode, *record);
   texts[3] = unit;
   texts[4] = showReverse && record->reverse() ? "Да" : "Нет";
   return texts;
@@ -245,8 +245,8 @@ std::string CMirtalDlg::GetRowUnitText(int row) {
   if (row < 0 || row >= static_cast<int>(Registers.list.size())) return {};
   const std::string& name = Registers.list[static_cast<size_t>(row)].name();
   if (mirtal::IsTimeRow(name)) return {};  // no record, no unit
-  const std::optional<mirtal::ScaleRecord> record =
-      mirtal::ReadScaleRecord(ScaleRecords, mirtal::RecordIndexOfName(Registers.templates, name));
+  const std::optional<vqd::ScaleRecord> record =
+      vqd::ReadScaleRecord(ScaleRecords, mirtal::RecordIndexOfName(Registers.templates, name));
   if (!record) return {};  // the prefix is not known
   return mirtal::RowUnitText(name, record->flags);
 }

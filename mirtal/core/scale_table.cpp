@@ -1,4 +1,4 @@
-#include "mirtal/core/scale_records.h"
+#include "mirtal/core/scale_table.h"
 
 #include <cmath>
 
@@ -10,68 +10,16 @@ namespace mirtal {
 
 namespace {
 
-bool RecordFits(const std::vector<uint8_t>& records, int index) {
-  return index >= 0 && (static_cast<size_t>(index) + 1) * kScaleRecordSize <= records.size();
-}
-
 double Ratio(const std::vector<uint8_t>& block, int offset) {
   const std::optional<int> k = vqd::GetCoefficient24(block, offset);
   return k ? static_cast<double>(*k) : 1.0;
 }
 
-ScaleRecord FromPreset(const NominalPresetEntry& e) {
+vqd::ScaleRecord FromPreset(const NominalPresetEntry& e) {
   return {static_cast<uint32_t>(e.value) & 0xFFFFFF, e.flags};
 }
 
 }  // namespace
-
-double DecimalsFactor(uint8_t decimalsCode) {
-  switch (decimalsCode) {
-    case 1: return 1000;
-    case 2: return 100;
-    case 3: return 10;
-    default: return 1;
-  }
-}
-
-double PrefixMultiplier(uint8_t prefixCode) {
-  switch (prefixCode) {
-    case 0: return 0.001;
-    case 2: return 1e3;
-    case 3: return 1e6;
-    case 4: return 1e9;
-    default: return 1;
-  }
-}
-
-std::string FormatByDecimals(double value, uint8_t decimalsCode) {
-  switch (decimalsCode) {
-    case 0: return vqd::FormatFixed(value, 0);
-    case 1: return vqd::FormatFixed(value, 3);
-    case 2: return vqd::FormatFixed(value, 2);
-    case 3: return vqd::FormatFixed(value, 1);
-    default: return {};
-  }
-}
-
-std::optional<ScaleRecord> ReadScaleRecord(const std::vector<uint8_t>& scaleRecords, int index) {
-  if (!RecordFits(scaleRecords, index)) return std::nullopt;
-  const size_t p = static_cast<size_t>(index) * kScaleRecordSize;
-  ScaleRecord r;
-  r.scale = (uint32_t{scaleRecords[p]} << 16) | (uint32_t{scaleRecords[p + 1]} << 8) | scaleRecords[p + 2];
-  r.flags = scaleRecords[p + 3];
-  return r;
-}
-
-bool WriteScaleRecord(std::vector<uint8_t>& scaleRecords, int index, const ScaleRecord& record) {
-  if (!RecordFits(scaleRecords, index)) return false;
-  const size_t p = static_cast<size_t>(index) * kScaleRecordSize;
-  scaleRecords[p] = static_cast<uint8_t>(record.scale >> 16);
-  scaleRecords[p + 1] = static_cast<uint8_t>(record.scale >> 8);
-  scaleRecords[p + 2] = static_cast<uint8_t>(record.scale);
-  scaleRecords[p + 3] = record.flags;
-  return true;
-}
 
 RatioFactor RatioFactorOf(int q, const std::vector<uint8_t>& block, uint8_t wiring) {
   const double kua = Ratio(block, vqd::kKua), kub = Ratio(block, vqd::kKub), kuc = Ratio(block, vqd::kKuc);
@@ -101,9 +49,9 @@ RatioFactor RatioFactorOf(int q, const std::vector<uint8_t>& block, uint8_t wiri
   }
 }
 
-std::optional<ScaleRecord> ComputeScaleRecord(double x, uint8_t presetFlags, std::string_view rowName, bool reverse) {
-  const ScaleRecord preset{0, presetFlags};
-  const double l = x * PrefixMultiplier(preset.prefixCode()) / DecimalsFactor(preset.decimalsCode());
+std::optional<vqd::ScaleRecord> ComputeScaleRecord(double x, uint8_t presetFlags, std::string_view rowName, bool reverse) {
+  const vqd::ScaleRecord preset{0, presetFlags};
+  const double l = x * vqd::PrefixMultiplier(preset.prefixCode()) / vqd::DecimalsFactor(preset.decimalsCode());
   const std::string text = vqd::FormatFixed(l, 6);
   const size_t n = text.find('.');
   if (n == std::string::npos) return std::nullopt;
@@ -143,7 +91,7 @@ std::optional<ScaleRecord> ComputeScaleRecord(double x, uint8_t presetFlags, std
   const double fullScaleCode = IsPfDpfRow(rowName) ? 1500 : 7500;
   const int64_t s = vqd::RoundToInt64(lp / fullScaleCode * 65536);
   if (s < 0 || s > 0xFFFFFF) return std::nullopt;  // only for a negative x
-  ScaleRecord r;
+  vqd::ScaleRecord r;
   r.scale = static_cast<uint32_t>(s);
   r.flags = static_cast<uint8_t>(decimals + 8 * prefix + (reverse ? 64 : 0));
   return r;
@@ -151,14 +99,14 @@ std::optional<ScaleRecord> ComputeScaleRecord(double x, uint8_t presetFlags, std
 
 EncodeResult EncodeScaleRecord(double x, uint8_t presetFlags, std::string_view rowName, int recordIndex,
                                const std::vector<uint8_t>& reverseFlags, std::vector<uint8_t>& scaleRecords) {
-  const std::optional<ScaleRecord> current = ReadScaleRecord(scaleRecords, recordIndex);
+  const std::optional<vqd::ScaleRecord> current = vqd::ReadScaleRecord(scaleRecords, recordIndex);
   if (!current) return EncodeResult::kNoRecord;
   const bool reverse = static_cast<size_t>(recordIndex) < reverseFlags.size()
                            ? reverseFlags[static_cast<size_t>(recordIndex)] != 0
                            : current->reverse();
-  const std::optional<ScaleRecord> r = ComputeScaleRecord(x, presetFlags, rowName, reverse);
+  const std::optional<vqd::ScaleRecord> r = ComputeScaleRecord(x, presetFlags, rowName, reverse);
   if (!r) return EncodeResult::kOutOfRange;
-  WriteScaleRecord(scaleRecords, recordIndex, *r);
+  vqd::WriteScaleRecord(scaleRecords, recordIndex, *r);
   return EncodeResult::kWritten;
 }
 
@@ -171,7 +119,7 @@ RecomputeResult RecomputeScaleTable(const RegisterModel& regs, const ScaleContex
 
   if (ctx.mappedModel) {
     for (int k = 0; k < kMappedRecordCount; ++k) {
-      if (!WriteScaleRecord(work, k, FromPreset(PresetEntry(preset, k)))) result.shortRecords = true;
+      if (!vqd::WriteScaleRecord(work, k, FromPreset(PresetEntry(preset, k)))) result.shortRecords = true;
     }
   }
 
@@ -187,7 +135,7 @@ RecomputeResult RecomputeScaleTable(const RegisterModel& regs, const ScaleContex
     if (IsFrequencyRow(name)) {
       // The frequency keeps the preset entry; the ratios do not touch it.
       const int index = ctx.model % 10 > 3 ? q - 3 : q;
-      if (!WriteScaleRecord(work, index, FromPreset(entry))) result.shortRecords = true;
+      if (!vqd::WriteScaleRecord(work, index, FromPreset(entry))) result.shortRecords = true;
       continue;
     }
     const RatioFactor f = RatioFactorOf(q, ctx.ratioBlock, ctx.wiring);
@@ -207,31 +155,8 @@ RecomputeResult RecomputeScaleTable(const RegisterModel& regs, const ScaleContex
   return result;
 }
 
-uint16_t ValueToCode(double value, const std::vector<uint8_t>& scaleRecords, int recordIndex) {
-  const std::optional<ScaleRecord> r = ReadScaleRecord(scaleRecords, recordIndex);
-  if (!r || r->scale == 0) return 0;
-  const double code = value * 65536 / r->scale * DecimalsFactor(r->decimalsCode());
-  if (!std::isfinite(code)) return 0;
-  return static_cast<uint16_t>(static_cast<uint64_t>(vqd::RoundToInt64(code)) & 0xFFFF);
-}
-
-double CodeToValue(double code, const ScaleRecord& record) {
-  return code * record.scale / DecimalsFactor(record.decimalsCode()) / 65536;
-}
-
-std::string CodeToText(double code, const ScaleRecord& record) {
-  return FormatByDecimals(CodeToValue(code, record), record.decimalsCode());
-}
-
 std::string RowUnitText(std::string_view name, uint8_t recordFlags) {
-  std::string unit;
-  switch ((recordFlags >> 3) & 0x07) {
-    case 0: unit = "m"; break;
-    case 2: unit = "k"; break;
-    case 3: unit = "M"; break;
-    case 4: unit = "G"; break;
-    default: break;
-  }
+  std::string unit = vqd::PrefixText(vqd::ScaleRecord{0, recordFlags}.prefixCode());
   const int k = QuantityIndex(name);
   if ((k >= kQUa && k <= kQUo) || (k >= kQUab && k <= kQUca) || k == kQUphAvg || k == kQUcp) {
     unit += "V";

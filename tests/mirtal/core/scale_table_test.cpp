@@ -1,5 +1,5 @@
 // Scale records: derivation from the nominal presets and the ratios, the
-// encoding of one record, value <-> code conversion and the value texts.
+// encoding of one record and the unit texts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,13 +13,14 @@
 #include "mirtal/core/quantity_keys.h"
 #include "mirtal/core/register_ops.h"
 #include "mirtal/core/register_tables.h"
-#include "mirtal/core/scale_records.h"
+#include "mirtal/core/scale_table.h"
 #include "tests/mirtal/core/model_fixture.h"
 
-namespace mirtal {
-
+namespace vqd {
 inline void PrintTo(const ScaleRecord& r, std::ostream* os) { *os << "{" << r.scale << ", " << int{r.flags} << "}"; }
+}  // namespace vqd
 
+namespace mirtal {
 namespace {
 
 using test::BuiltModel;
@@ -35,11 +36,11 @@ int NonTimeRows(const RegisterModel& regs) {
 }
 
 // Record of the list row with the given key, for tables without a tmd row.
-ScaleRecord RecordOf(const RegisterModel& regs, const std::vector<uint8_t>& records, const std::string& key) {
+vqd::ScaleRecord RecordOf(const RegisterModel& regs, const std::vector<uint8_t>& records, const std::string& key) {
   const int row = FindListRow(regs, "(" + key + ")");
   EXPECT_GE(row, 0) << key;
   const int index = RecordIndexOfName(regs.templates, regs.list[static_cast<size_t>(row)].name());
-  return ReadScaleRecord(records, index).value_or(ScaleRecord{0xDEAD, 0xFF});
+  return vqd::ReadScaleRecord(records, index).value_or(vqd::ScaleRecord{0xDEAD, 0xFF});
 }
 
 struct Recomputed {
@@ -54,7 +55,7 @@ Recomputed Recompute(unsigned model, const ScaleContext& ctxIn, bool mapped = fa
   ctx.model = model;
   ctx.mappedModel = mapped;
   const int records = mapped ? kMappedRecordCount : NonTimeRows(out.regs);
-  out.records.assign(static_cast<size_t>(records) * kScaleRecordSize, 0);
+  out.records.assign(static_cast<size_t>(records) * vqd::kScaleRecordSize, 0);
   out.result = RecomputeScaleTable(out.regs, ctx, out.records);
   return out;
 }
@@ -210,9 +211,9 @@ TEST(ScaleRecordEncoding, PrefixAndDecimalsByMagnitude) {
       {9.99e12, 8, "Активная мощность трехфазной системы (P)", 87294, 32},
   };
   for (const Case& c : cases) {
-    const std::optional<ScaleRecord> r = ComputeScaleRecord(c.x, c.presetFlags, c.name, false);
+    const std::optional<vqd::ScaleRecord> r = ComputeScaleRecord(c.x, c.presetFlags, c.name, false);
     ASSERT_TRUE(r.has_value()) << c.x;
-    EXPECT_EQ(*r, (ScaleRecord{c.scale, c.flags})) << c.x << " " << c.name;
+    EXPECT_EQ(*r, (vqd::ScaleRecord{c.scale, c.flags})) << c.x << " " << c.name;
   }
   // 10^13 base units and more, and values that are no numbers, have no record.
   for (double x : {1e13, 1e300, std::numeric_limits<double>::infinity(), std::nan("")}) {
@@ -227,14 +228,14 @@ TEST(ScaleRecordEncoding, ReverseBitFromReverseFlagsOrTheRecord) {
   const std::vector<uint8_t> reverse = {0, 2};
   EXPECT_EQ(EncodeScaleRecord(1500, 8, "(P)", 0, reverse, records), EncodeResult::kWritten);
   EXPECT_EQ(EncodeScaleRecord(1500, 8, "(P)", 1, reverse, records), EncodeResult::kWritten);
-  EXPECT_EQ(ReadScaleRecord(records, 0)->flags, 8);
-  EXPECT_EQ(ReadScaleRecord(records, 1)->flags, 8 + 64);  // any non-zero flag is bit 6 only
+  EXPECT_EQ(vqd::ReadScaleRecord(records, 0)->flags, 8);
+  EXPECT_EQ(vqd::ReadScaleRecord(records, 1)->flags, 8 + 64);  // any non-zero flag is bit 6 only
   // ReverseFlags too short: the record keeps its own reverse bit.
   records[7] = 0x40;
   EXPECT_EQ(EncodeScaleRecord(1500, 8, "(P)", 1, {}, records), EncodeResult::kWritten);
-  EXPECT_EQ(ReadScaleRecord(records, 1)->flags, 8 + 64);
+  EXPECT_EQ(vqd::ReadScaleRecord(records, 1)->flags, 8 + 64);
   EXPECT_EQ(EncodeScaleRecord(1500, 8, "(P)", 2, {}, records), EncodeResult::kWritten);
-  EXPECT_EQ(ReadScaleRecord(records, 2)->flags, 8);
+  EXPECT_EQ(vqd::ReadScaleRecord(records, 2)->flags, 8);
 
   const std::vector<uint8_t> before = records;
   EXPECT_EQ(EncodeScaleRecord(1500, 8, "(P)", 3, reverse, records), EncodeResult::kNoRecord);
@@ -257,7 +258,7 @@ TEST(RecomputeScaleTable, UnitRatiosReproduceThePresets) {
       if (IsTimeRow(row.name())) continue;
       const NominalPresetEntry e = PresetEntry(preset, QuantityIndex(row.name()));
       // The reverse bit comes from ReverseFlags (empty: the record's own, 0).
-      EXPECT_EQ(ReadScaleRecord(r.records, index), (ScaleRecord{static_cast<uint32_t>(e.value), static_cast<uint8_t>(e.flags & ~0x40)}))
+      EXPECT_EQ(vqd::ReadScaleRecord(r.records, index), (vqd::ScaleRecord{static_cast<uint32_t>(e.value), static_cast<uint8_t>(e.flags & ~0x40)}))
           << row.name();
       ++index;
     }
@@ -269,7 +270,7 @@ TEST(RecomputeScaleTable, ExamplesWithPreset0) {
     std::vector<uint8_t> ratios;
     std::vector<uint8_t> reverse;
     const char* key;
-    ScaleRecord expected;
+    vqd::ScaleRecord expected;
   };
   std::vector<uint8_t> reverseUa(38, 0);
   reverseUa[0] = 1;
@@ -294,7 +295,7 @@ TEST(RecomputeScaleTable, ExamplesWithPreset0) {
 
 TEST(RecomputeScaleTable, OutOfRangeValuesRaiseOneMessageAndKeepTheirRecords) {
   RegisterModel regs = BuiltModel(6991);
-  std::vector<uint8_t> records(38 * kScaleRecordSize, 0xAB);
+  std::vector<uint8_t> records(38 * vqd::kScaleRecordSize, 0xAB);
   ScaleContext ctx;
   ctx.model = 6991;
   ctx.ratioBlock = Ratios(100000, 100000, 100000, 100000, 100000, 100000);
@@ -303,9 +304,9 @@ TEST(RecomputeScaleTable, OutOfRangeValuesRaiseOneMessageAndKeepTheirRecords) {
   EXPECT_FALSE(result.shortRecords);
   EXPECT_EQ(kRangeMessage, "Значение переменной вышло за разрешенный диапазон");
   EXPECT_EQ(kRangeCaption, "Ошибка");
-  for (const char* failed : {"P", "Q", "S"}) EXPECT_EQ(RecordOf(regs, records, failed), (ScaleRecord{0xABABAB, 0xAB})) << failed;
+  for (const char* failed : {"P", "Q", "S"}) EXPECT_EQ(RecordOf(regs, records, failed), (vqd::ScaleRecord{0xABABAB, 0xAB})) << failed;
   // The rows that fit are recomputed all the same.
-  EXPECT_EQ(RecordOf(regs, records, "Ua"), (ScaleRecord{75681, 16}));
+  EXPECT_EQ(RecordOf(regs, records, "Ua"), (vqd::ScaleRecord{75681, 16}));
   EXPECT_EQ(RecordOf(regs, records, "Pa").prefixCode(), 4);
 }
 
@@ -336,7 +337,7 @@ TEST(RecomputeScaleTable, FrequencyKeepsThePresetEntry) {
     ctx.nominalPresetIndex = 3;
     ctx.ratioBlock = Ratios(1000, 1000, 1000, 1000, 1000, 1000);
     const Recomputed r = Recompute(c.model, ctx);
-    EXPECT_EQ(ReadScaleRecord(r.records, c.record), (ScaleRecord{6554, 10}));
+    EXPECT_EQ(vqd::ReadScaleRecord(r.records, c.record), (vqd::ScaleRecord{6554, 10}));
     EXPECT_EQ(RecordIndexOfName(r.regs.templates, "Частота (f)"), c.record);
   }
 }
@@ -346,7 +347,7 @@ TEST(RecomputeScaleTable, EnergyTableFrequencyGoesToRecordOfItsQuantityIndex) {
   // ending in 0..3, the preset entry goes to record 26 (the "(Qf)" row's);
   // record 30 keeps its bytes. Devices and stored files rely on this.
   const RegisterModel regs = BuiltModel(401);
-  std::vector<uint8_t> records(37 * kScaleRecordSize, 0xAB);
+  std::vector<uint8_t> records(37 * vqd::kScaleRecordSize, 0xAB);
   ScaleContext ctx;
   ctx.model = 401;
   ctx.nominalPresetIndex = 3;
@@ -355,8 +356,8 @@ TEST(RecomputeScaleTable, EnergyTableFrequencyGoesToRecordOfItsQuantityIndex) {
   EXPECT_FALSE(result.rangeError);
   EXPECT_FALSE(result.shortRecords);
   EXPECT_EQ(RecordIndexOfName(regs.templates, "Частота (f)"), 30);
-  EXPECT_EQ(ReadScaleRecord(records, 26), (ScaleRecord{6554, 10}));
-  EXPECT_EQ(ReadScaleRecord(records, 30), (ScaleRecord{0xABABAB, 0xAB}));
+  EXPECT_EQ(vqd::ReadScaleRecord(records, 26), (vqd::ScaleRecord{6554, 10}));
+  EXPECT_EQ(vqd::ReadScaleRecord(records, 30), (vqd::ScaleRecord{0xABABAB, 0xAB}));
 }
 
 TEST(RecomputeScaleTable, MappedModelsStartFromThePreset) {
@@ -365,13 +366,13 @@ TEST(RecomputeScaleTable, MappedModelsStartFromThePreset) {
   const Recomputed r = Recompute(4111, ctx, true);
   EXPECT_FALSE(r.result.shortRecords);
   // Hidden rows: the preset entries unchanged, reverse bit included.
-  EXPECT_EQ(ReadScaleRecord(r.records, 4), (ScaleRecord{65536, 9}));
-  EXPECT_EQ(ReadScaleRecord(r.records, 11), (ScaleRecord{37840, 75}));
-  EXPECT_EQ(ReadScaleRecord(r.records, 28), (ScaleRecord{65536, 9}));
+  EXPECT_EQ(vqd::ReadScaleRecord(r.records, 4), (vqd::ScaleRecord{65536, 9}));
+  EXPECT_EQ(vqd::ReadScaleRecord(r.records, 11), (vqd::ScaleRecord{37840, 75}));
+  EXPECT_EQ(vqd::ReadScaleRecord(r.records, 28), (vqd::ScaleRecord{65536, 9}));
   // Shown rows: recomputed with the ratios.
-  EXPECT_EQ(ReadScaleRecord(r.records, 0), (ScaleRecord{75681, 17}));
-  EXPECT_EQ(ReadScaleRecord(r.records, 8), (ScaleRecord{13107, 18}));
-  EXPECT_EQ(ReadScaleRecord(r.records, 26), (ScaleRecord{6554, 10}));
+  EXPECT_EQ(vqd::ReadScaleRecord(r.records, 0), (vqd::ScaleRecord{75681, 17}));
+  EXPECT_EQ(vqd::ReadScaleRecord(r.records, 8), (vqd::ScaleRecord{13107, 18}));
+  EXPECT_EQ(vqd::ReadScaleRecord(r.records, 26), (vqd::ScaleRecord{6554, 10}));
 }
 
 TEST(RecomputeScaleTable, ShortArraysChangeNothing) {
@@ -406,71 +407,12 @@ TEST(RecomputeScaleTable, RowsWithoutKeyAndAnyPresetIndexGetRecords) {
     EXPECT_FALSE(r.result.shortRecords);
     const NominalPresetEntry next = PresetEntry(preset, kQNone);
     for (const char* key : {"S'a", "Wrst", "Wq-"}) {
-      EXPECT_EQ(RecordOf(r.regs, r.records, key), (ScaleRecord{static_cast<uint32_t>(next.value), next.flags})) << key;
+      EXPECT_EQ(RecordOf(r.regs, r.records, key), (vqd::ScaleRecord{static_cast<uint32_t>(next.value), next.flags})) << key;
     }
   }
 }
 
-TEST(ValueCoding, RoundTripsThroughTheRecord) {
-  const ScaleRecord records[] = {{75681, 10}, {13107, 17}, {65536, 9}, {6554, 10}, {11350, 8}, {65536, 3}, {43691, 75}};
-  std::vector<uint8_t> array;
-  for (const ScaleRecord& r : records) {
-    array.resize(array.size() + 4);
-    WriteScaleRecord(array, static_cast<int>(array.size() / 4 - 1), r);
-  }
-  for (int i = 0; i < static_cast<int>(std::size(records)); ++i) {
-    for (int code : {0, 1, 5, 100, 1000, 1500, 4999, 5000, 7500, 45000, 65535}) {
-      const double value = CodeToValue(code, records[i]);
-      EXPECT_EQ(ValueToCode(value, array, i), code) << i << " " << code;
-      // Negative values give the 16-bit two's complement.
-      EXPECT_EQ(ValueToCode(-value, array, i), static_cast<uint16_t>(-code)) << i << " " << code;
-    }
-  }
-  // Phase voltage of preset 0: code 5000 is 57.74 V.
-  EXPECT_EQ(CodeToText(5000, records[0]), "57.74");
-  EXPECT_EQ(ValueToCode(57.74, array, 0), 5000);
-}
-
-TEST(ValueCoding, MissingRecordsZeroScalesAndNonNumbersGiveZero) {
-  std::vector<uint8_t> array(8, 0);
-  WriteScaleRecord(array, 1, {75681, 10});
-  EXPECT_EQ(ValueToCode(57.74, array, 0), 0);  // scale 0
-  EXPECT_EQ(ValueToCode(57.74, array, 2), 0);  // past the end
-  EXPECT_EQ(ValueToCode(57.74, array, -1), 0);
-  EXPECT_EQ(ValueToCode(57.74, {}, 0), 0);
-  EXPECT_EQ(ValueToCode(std::nan(""), array, 1), 0);
-  EXPECT_EQ(ValueToCode(std::numeric_limits<double>::infinity(), array, 1), 0);
-  // Far outside the 16 bits: saturated, not undefined.
-  EXPECT_EQ(ValueToCode(1e300, array, 1), 0xFFFF);
-  EXPECT_FALSE(ReadScaleRecord(array, 2).has_value());
-  EXPECT_FALSE(WriteScaleRecord(array, 2, {1, 1}));
-  EXPECT_EQ(array.size(), 8u);
-}
-
-TEST(ValueTexts, FormatByDecimalsCode) {
-  struct Case {
-    double value;
-    uint8_t code;
-    const char* text;
-  };
-  const Case cases[] = {
-      {3.125, 1, "3.125"}, {0.375, 1, "0.375"}, {2.5, 0, "3"},   {-2.5, 0, "-3"}, {1500, 0, "1500"},
-      {0.125, 2, "0.13"},  {57.7362, 2, "57.74"}, {1.25, 3, "1.3"}, {-0.05, 3, "-0.1"},
-      {5, 4, ""},          {5, 5, ""},          {5, 7, ""},      {5, 255, ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(FormatByDecimals(c.value, c.code), c.text) << c.value << "/" << int{c.code};
-}
-
-TEST(ValueTexts, ColumnsOfTheRegisterList) {
-  // Kilo-volt record: nominal and setpoints as the list shows them.
-  const ScaleRecord kv{40960, 0x11};
-  EXPECT_EQ(CodeToText(5000, kv), "3.125");
-  EXPECT_EQ(CodeToText(600, kv), "0.375");
-  EXPECT_EQ(CodeToText(5600, kv), "3.500");
-  const ScaleRecord pf{43690, 0x08};
-  EXPECT_EQ(CodeToText(1000, pf), "667");
-  EXPECT_EQ(CodeToText(1000, {0, 0x08}), "0");
-
+TEST(ValueTexts, UnitOfARegister) {
   struct Case {
     const char* name;
     uint8_t flags;
