@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "common/core/format.h"
-#include "mirtal/core/quantity_keys.h"
+#include "common/core/nominal_preset.h"
+#include "common/core/quantity_keys.h"
 #include "mirtal/core/register_ops.h"
 
 namespace mirtal {
@@ -15,7 +16,7 @@ double Ratio(const std::vector<uint8_t>& block, int offset) {
   return k ? static_cast<double>(*k) : 1.0;
 }
 
-vqd::ScaleRecord FromPreset(const NominalPresetEntry& e) {
+vqd::ScaleRecord FromPreset(const vqd::NominalPresetEntry& e) {
   return {static_cast<uint32_t>(e.value) & 0xFFFFFF, e.flags};
 }
 
@@ -29,19 +30,19 @@ RatioFactor RatioFactorOf(int q, const std::vector<uint8_t>& block, uint8_t wiri
     return {kua * kia + kub * kic, 2};
   };
   switch (q) {
-    case kQUa: case kQUphAvg: case kQUcp: case kQUab: return {kua, 1};
-    case kQUb: case kQUbc: return {kub, 1};
-    case kQUc: case kQUca: return {kuc, 1};
-    case kQUo: return {kua + kub + kuc, 3};
-    case kQIa: case kQIcp: return {kia, 1};
-    case kQIb: return {kib, 1};
-    case kQIc: return {kic, 1};
-    case kQIo: return {kia + kib + kic, 3};
-    case kQPa: case kQQa: case kQSa: case kQQfa: return {kua * kia, 1};
-    case kQPb: case kQQb: case kQSb: case kQQfb: return {kub * kib, 1};
-    case kQPc: case kQQc: case kQSc: case kQQfc: return {kuc * kic, 1};
-    case kQP: case kQQ: return totalPower();
-    case kQS: {
+    case vqd::kQUa: case vqd::kQUphAvg: case vqd::kQUcp: case vqd::kQUab: return {kua, 1};
+    case vqd::kQUb: case vqd::kQUbc: return {kub, 1};
+    case vqd::kQUc: case vqd::kQUca: return {kuc, 1};
+    case vqd::kQUo: return {kua + kub + kuc, 3};
+    case vqd::kQIa: case vqd::kQIcp: return {kia, 1};
+    case vqd::kQIb: return {kib, 1};
+    case vqd::kQIc: return {kic, 1};
+    case vqd::kQIo: return {kia + kib + kic, 3};
+    case vqd::kQPa: case vqd::kQQa: case vqd::kQSa: case vqd::kQQfa: return {kua * kia, 1};
+    case vqd::kQPb: case vqd::kQQb: case vqd::kQSb: case vqd::kQQfb: return {kub * kib, 1};
+    case vqd::kQPc: case vqd::kQQc: case vqd::kQSc: case vqd::kQQfc: return {kuc * kic, 1};
+    case vqd::kQP: case vqd::kQQ: return totalPower();
+    case vqd::kQS: {
       const RatioFactor pq = totalPower();
       return {pq.r / pq.h, 1};
     }
@@ -119,7 +120,7 @@ RecomputeResult RecomputeScaleTable(const RegisterModel& regs, const ScaleContex
 
   if (ctx.mappedModel) {
     for (int k = 0; k < kMappedRecordCount; ++k) {
-      if (!vqd::WriteScaleRecord(work, k, FromPreset(PresetEntry(preset, k)))) result.shortRecords = true;
+      if (!vqd::WriteScaleRecord(work, k, FromPreset(vqd::PresetEntry(preset, k)))) result.shortRecords = true;
     }
   }
 
@@ -130,8 +131,8 @@ RecomputeResult RecomputeScaleTable(const RegisterModel& regs, const ScaleContex
       ++timeRows;
       continue;
     }
-    const int q = QuantityIndex(name);
-    const NominalPresetEntry entry = PresetEntry(preset, q);
+    const int q = vqd::QuantityIndex(name);
+    const vqd::NominalPresetEntry entry = vqd::PresetEntry(preset, q);
     if (IsFrequencyRow(name)) {
       // The frequency keeps the preset entry; the ratios do not touch it.
       const int index = ctx.model % 10 > 3 ? q - 3 : q;
@@ -157,18 +158,18 @@ RecomputeResult RecomputeScaleTable(const RegisterModel& regs, const ScaleContex
 
 std::string RowUnitText(std::string_view name, uint8_t recordFlags) {
   std::string unit = vqd::PrefixText(vqd::ScaleRecord{0, recordFlags}.prefixCode());
-  const int k = QuantityIndex(name);
-  if ((k >= kQUa && k <= kQUo) || (k >= kQUab && k <= kQUca) || k == kQUphAvg || k == kQUcp) {
+  const int k = vqd::QuantityIndex(name);
+  if ((k >= vqd::kQUa && k <= vqd::kQUo) || (k >= vqd::kQUab && k <= vqd::kQUca) || k == vqd::kQUphAvg || k == vqd::kQUcp) {
     unit += "V";
-  } else if ((k >= kQIa && k <= kQIo) || k == kQIcp) {
+  } else if ((k >= vqd::kQIa && k <= vqd::kQIo) || k == vqd::kQIcp) {
     unit += "A";
-  } else if (k >= kQPa && k <= kQP) {
+  } else if (k >= vqd::kQPa && k <= vqd::kQP) {
     unit += "W";
-  } else if ((k >= kQQa && k <= kQQ) || (k >= kQQfa && k <= kQQfc)) {
+  } else if ((k >= vqd::kQQa && k <= vqd::kQQ) || (k >= vqd::kQQfa && k <= vqd::kQQfc)) {
     unit += "var";
-  } else if (k >= kQSa && k <= kQS) {
+  } else if (k >= vqd::kQSa && k <= vqd::kQS) {
     unit += "VA";
-  } else if (k == kQf) {
+  } else if (k == vqd::kQf) {
     unit += "Hz";
   }
   return unit;

@@ -30,7 +30,7 @@ inline constexpr int kMappedRecordCount = 30;
 inline constexpr std::string_view kRangeMessage = "Значение переменной вышло за разрешенный диапазон";
 inline constexpr std::string_view kRangeCaption = "Ошибка";
 
-// Ratio factor R and divisor h of a quantity index (QuantityIndex). Ratios
+// Ratio factor R and divisor h of a quantity index (vqd::QuantityIndex). Ratios
 // missing from a short RatioBlock count as 1, the value the ratio edits
 // start with.
 struct RatioFactor {

@@ -29,7 +29,7 @@
 #include "common/core/registry.h"
 #include "common/core/serial_link.h"
 #include "common/gui/dialog.h"
-#include "mirtal/core/quantity_keys.h"
+#include "common/core/nominal_preset.h"
 #include "mirtal/core/register_tables.h"
 #include "mirtal/core/service_protocol.h"
 #include "mirtal/gui/resource.h"
@@ -119,7 +119,7 @@ class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
   std::vector<uint8_t> RatioBlock;
   std::vector<uint16_t> SetpointWords;
   std::vector<uint8_t> ReverseFlags;
-  mirtal::NominalPresetTable NominalPreset{};
+  vqd::NominalPresetTable NominalPreset{};
   bool m_bServiceSession = false;
 
   // Control objects attached by DoDataExchange.

@@ -4,6 +4,7 @@
 
 #include "common/gui/application.h"
 #include "common/gui/data_exchange.h"
+#include "common/core/quantity_keys.h"
 #include "common/core/text.h"
 #include "mirtal/core/port_settings.h"
 #include "mirtal/gui/mirtal_app.h"
@@ -191,7 +192,7 @@ bool CMirtalDlg::OnInitDialog() {
 
   // 5. The quantity keys.
   QuantityKeys.clear();
-  for (std::string_view key : mirtal::QuantityKeys) QuantityKeys.emplace_back(key);
+  for (std::string_view key : vqd::QuantityKeys) QuantityKeys.emplace_back(key);
 
   // 6. The cell-size spin steps edit 1004 within 0..255; the ratio labels
   //    start disabled.
@@ -257,7 +258,7 @@ bool CMirtalDlg::OnInitDialog() {
   m_bServiceSession = false;
 
   // 14. The scale presets.
-  NominalPreset = mirtal::NominalPreset();
+  NominalPreset = vqd::NominalPreset();
 
   // 15. The address spins.
   m_spinAddress1->SetRange(mirtal::kModbusAddressSpinRange.min, mirtal::kModbusAddressSpinRange.max);

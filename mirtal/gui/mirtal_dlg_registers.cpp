@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "common/core/format.h"
-#include "mirtal/core/quantity_keys.h"
+#include "common/core/quantity_keys.h"
 #include "mirtal/core/register_ops.h"
 #include "mirtal/core/scale_table.h"
 #include "mirtal/gui/control_bridge.h"
@@ -284,8 +284,8 @@ void CMirtalDlg::RefreshSetpointColumns() {
     for (size_t i = 0; i < rows.size(); ++i) {
       const std::string name = rows[i].name();
       if (mirtal::IsTimeRow(name)) continue;
-      const int k = mirtal::QuantityIndex(name);
-      if (k >= mirtal::kQNone) continue;
+      const int k = vqd::QuantityIndex(name);
+      if (k >= vqd::kQNone) continue;
       const int target = mirtal::MappedListRowOfTemplate(k);
       if (target < 0 || target >= static_cast<int>(rows.size())) continue;
       std::optional<ValueTexts> texts;

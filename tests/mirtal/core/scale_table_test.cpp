@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "common/core/ratio_block.h"
-#include "mirtal/core/quantity_keys.h"
+#include "common/core/nominal_preset.h"
+#include "common/core/quantity_keys.h"
 #include "mirtal/core/register_ops.h"
 #include "mirtal/core/register_tables.h"
 #include "mirtal/core/scale_table.h"
@@ -60,104 +61,6 @@ Recomputed Recompute(unsigned model, const ScaleContext& ctxIn, bool mapped = fa
   return out;
 }
 
-TEST(QuantityKeys, IndexOfRegisterNames) {
-  struct Case {
-    const char* name;
-    int q;
-  };
-  const Case cases[] = {
-      {"Напряжение фазы A (Ua)", 0},
-      {"Напряжение нулевой последовательности (Uo)", 3},
-      {"Междуфазное напряжение (Uab)", 8},
-      {"Активная мощность трехфазной системы (P)", 14},
-      {"Реактивная мощность фазы A (Qfa)", 23},
-      {"Частота (f)", 26},
-      {"Среднее значение фазных напряжений (Uф.cp)", 27},
-      {"Среднее значение силы фазных токов (Icp)", 28},
-      {"Среднее значение междуфазных напряжений (Ucp)", 29},
-      {"Коэффициент мощности фазы A (PFa)", 30},
-      {"Коэффициент мощности общий (PF)", 33},
-      {"Коэффициент мощности фазы A (DPFa)", 34},
-      {"Коэффициент мощности общий (DPF)", 37},
-      {"Время (tms)", 38},
-      {"Время (ty)", 40},
-      // "f" is the first key followed by ")" here.
-      {"Реактивная мощность трехфазной системы (Qf)", 26},
-      {"Полная мощность фазы A (S'a)", 40},
-      {"Сброс накопленной энергии (Wrst)", 40},
-      {"", 40},
-  };
-  for (const Case& c : cases) EXPECT_EQ(QuantityIndex(c.name), c.q) << c.name;
-}
-
-TEST(NominalPresets, EveryCellOfThePresetTable) {
-  // The columns of the preset table: the keys that share one record.
-  const std::vector<std::vector<std::string_view>> groups = {
-      {"Ua", "Ub", "Uc", "Uo", "Uф.cp"},
-      {"Ia", "Ib", "Ic", "Io", "Icp"},
-      {"Uab", "Ubc", "Uca", "Ucp"},
-      {"Pa", "Pb", "Pc", "Qa", "Qb", "Qc"},
-      {"P", "Q"},
-      {"Sa", "Sb", "Sc", "Qfa", "Qfb", "Qfc"},
-      {"S"},
-      {"f"},
-      {"(PFa", "(PFb", "(PFc", "(PF", "(DPFa", "(DPFb", "(DPFc", "(DPF"},
-  };
-  // Scale value / flags byte per preset and column.
-  const NominalPresetEntry table[kNominalPresetCount][9] = {
-      {{75681, 10}, {65536, 9}, {13107, 11}, {37840, 75}, {11350, 72}, {37840, 11}, {11350, 8}, {6554, 10}, {65536, 9}},
-      {{75681, 10}, {32767, 9}, {13107, 11}, {18913, 75}, {56753, 75}, {18913, 11}, {56753, 11}, {6554, 10}, {65536, 9}},
-      {{75681, 10}, {13107, 9}, {13107, 11}, {75681, 74}, {22702, 75}, {75681, 10}, {22702, 11}, {6554, 10}, {65536, 9}},
-      {{75681, 10}, {65536, 3}, {13107, 11}, {37840, 74}, {11350, 75}, {37840, 10}, {11350, 11}, {6554, 10}, {65536, 9}},
-      {{28757, 11}, {65536, 9}, {49807, 11}, {14379, 72}, {43136, 72}, {14379, 8}, {43136, 8}, {6554, 10}, {65536, 9}},
-      {{28757, 11}, {32767, 9}, {49807, 11}, {71892, 75}, {21561, 72}, {71892, 11}, {21561, 8}, {6554, 10}, {65536, 9}},
-      {{28757, 11}, {13107, 9}, {49807, 11}, {28757, 75}, {86272, 75}, {28757, 11}, {86272, 11}, {6554, 10}, {65536, 9}},
-      {{28757, 11}, {65536, 3}, {49807, 11}, {14379, 75}, {43136, 75}, {14379, 11}, {43136, 11}, {6554, 10}, {65536, 9}},
-  };
-  for (int p = 0; p < kNominalPresetCount; ++p) {
-    std::vector<bool> filled(kNominalPresetEntries, false);
-    for (size_t g = 0; g < groups.size(); ++g) {
-      for (std::string_view key : groups[g]) {
-        const auto it = std::find(QuantityKeys.begin(), QuantityKeys.end(), key);
-        ASSERT_NE(it, QuantityKeys.end()) << key;
-        const int q = static_cast<int>(it - QuantityKeys.begin());
-        const NominalPresetEntry& expected = table[p][g];
-        const NominalPresetEntry& stored = NominalPreset()[static_cast<size_t>(p)][static_cast<size_t>(q)];
-        EXPECT_EQ(stored.value, expected.value) << p << "/" << key;
-        EXPECT_EQ(stored.flags, expected.flags) << p << "/" << key;
-        EXPECT_EQ(PresetEntry(p, q).value, expected.value) << p << "/" << key;
-        filled[static_cast<size_t>(q)] = true;
-      }
-    }
-    // Only the time keys tms and thm (records 38, 39) stay empty.
-    for (int q = 0; q < kNominalPresetEntries; ++q) {
-      EXPECT_EQ(filled[static_cast<size_t>(q)], q != kQtms && q != kQthm) << q;
-      if (!filled[static_cast<size_t>(q)]) {
-        EXPECT_EQ(PresetEntry(p, q).value, 0) << p << "/" << q;
-      }
-    }
-  }
-}
-
-TEST(NominalPresets, IndexesOutsideTheTable) {
-  struct Case {
-    int preset, q;
-    int32_t value;
-    uint8_t flags;
-  };
-  const Case cases[] = {
-      // One past the last record: the next preset's first one, preset 7 its own.
-      {0, 40, 75681, 10}, {3, 40, 28757, 11}, {7, 40, 28757, 11},
-      // Any other preset index selects preset 0; other records are empty.
-      {8, 4, 65536, 9},   {255, 0, 75681, 10}, {-1, 14, 11350, 72}, {0, 41, 0, 0},  {0, -1, 0, 0},
-  };
-  for (const Case& c : cases) {
-    const NominalPresetEntry e = PresetEntry(c.preset, c.q);
-    EXPECT_EQ(e.value, c.value) << c.preset << "/" << c.q;
-    EXPECT_EQ(e.flags, c.flags) << c.preset << "/" << c.q;
-  }
-}
-
 TEST(Ratios, FactorsByQuantity) {
   struct Case {
     int q;
@@ -166,13 +69,13 @@ TEST(Ratios, FactorsByQuantity) {
   };
   const std::vector<uint8_t> block = Ratios(2, 3, 5, 7, 11, 13);
   const Case cases[] = {
-      {kQUa, 16, 2, 1},   {kQUab, 16, 2, 1},   {kQUphAvg, 16, 2, 1}, {kQUcp, 16, 2, 1},  {kQUbc, 16, 3, 1},
-      {kQUca, 16, 5, 1},  {kQUo, 16, 10, 3},   {kQIa, 16, 7, 1},     {kQIcp, 16, 7, 1},  {kQIb, 16, 11, 1},
-      {kQIo, 16, 31, 3},  {kQPa, 16, 14, 1},   {kQQfb, 16, 33, 1},   {kQSc, 16, 65, 1},  {kQP, 16, 112, 3},
-      {kQQ, 16, 112, 3},  {kQS, 16, 112.0 / 3, 1},
+      {vqd::kQUa, 16, 2, 1},   {vqd::kQUab, 16, 2, 1},   {vqd::kQUphAvg, 16, 2, 1}, {vqd::kQUcp, 16, 2, 1},  {vqd::kQUbc, 16, 3, 1},
+      {vqd::kQUca, 16, 5, 1},  {vqd::kQUo, 16, 10, 3},   {vqd::kQIa, 16, 7, 1},     {vqd::kQIcp, 16, 7, 1},  {vqd::kQIb, 16, 11, 1},
+      {vqd::kQIo, 16, 31, 3},  {vqd::kQPa, 16, 14, 1},   {vqd::kQQfb, 16, 33, 1},   {vqd::kQSc, 16, 65, 1},  {vqd::kQP, 16, 112, 3},
+      {vqd::kQQ, 16, 112, 3},  {vqd::kQS, 16, 112.0 / 3, 1},
       // 3-wire: phase A and phase B voltage with phase C current.
-      {kQP, 32, 14 + 39, 2}, {kQQ, 32, 53, 2}, {kQS, 32, 26.5, 1}, {kQPa, 32, 14, 1}, {kQUa, 32, 2, 1},
-      {kQf, 16, 1, 1},    {kQPFa, 16, 1, 1},   {kQDPF, 16, 1, 1},    {kQNone, 16, 1, 1},
+      {vqd::kQP, 32, 14 + 39, 2}, {vqd::kQQ, 32, 53, 2}, {vqd::kQS, 32, 26.5, 1}, {vqd::kQPa, 32, 14, 1}, {vqd::kQUa, 32, 2, 1},
+      {vqd::kQf, 16, 1, 1},    {vqd::kQPFa, 16, 1, 1},   {vqd::kQDPF, 16, 1, 1},    {vqd::kQNone, 16, 1, 1},
   };
   for (const Case& c : cases) {
     const RatioFactor f = RatioFactorOf(c.q, block, c.wiring);
@@ -180,14 +83,14 @@ TEST(Ratios, FactorsByQuantity) {
     EXPECT_DOUBLE_EQ(f.h, c.h) << c.q << " wiring " << int{c.wiring};
   }
   // Equal phase ratios: the zero-sequence values use that ratio.
-  const RatioFactor uo = RatioFactorOf(kQUo, Ratios(100, 100, 100, 1, 1, 1), 16);
+  const RatioFactor uo = RatioFactorOf(vqd::kQUo, Ratios(100, 100, 100, 1, 1, 1), 16);
   EXPECT_DOUBLE_EQ(uo.r / uo.h, 100);
   // A short block counts its missing ratios as 1.
   std::vector<uint8_t> voltagesOnly = Ratios(5, 5, 5, 7, 7, 7);
   voltagesOnly.resize(9);
-  EXPECT_DOUBLE_EQ(RatioFactorOf(kQUa, voltagesOnly, 16).r, 5);
-  EXPECT_DOUBLE_EQ(RatioFactorOf(kQIa, voltagesOnly, 16).r, 1);
-  EXPECT_DOUBLE_EQ(RatioFactorOf(kQPa, {}, 16).r, 1);
+  EXPECT_DOUBLE_EQ(RatioFactorOf(vqd::kQUa, voltagesOnly, 16).r, 5);
+  EXPECT_DOUBLE_EQ(RatioFactorOf(vqd::kQIa, voltagesOnly, 16).r, 1);
+  EXPECT_DOUBLE_EQ(RatioFactorOf(vqd::kQPa, {}, 16).r, 1);
 }
 
 TEST(ScaleRecordEncoding, PrefixAndDecimalsByMagnitude) {
@@ -245,7 +148,7 @@ TEST(ScaleRecordEncoding, ReverseBitFromReverseFlagsOrTheRecord) {
 }
 
 TEST(RecomputeScaleTable, UnitRatiosReproduceThePresets) {
-  for (int preset = 0; preset < kNominalPresetCount; ++preset) {
+  for (int preset = 0; preset < vqd::kNominalPresetCount; ++preset) {
     SCOPED_TRACE(preset);
     ScaleContext ctx;
     ctx.nominalPresetIndex = static_cast<uint8_t>(preset);
@@ -256,7 +159,7 @@ TEST(RecomputeScaleTable, UnitRatiosReproduceThePresets) {
     int index = 0;
     for (const ListRow& row : r.regs.list) {
       if (IsTimeRow(row.name())) continue;
-      const NominalPresetEntry e = PresetEntry(preset, QuantityIndex(row.name()));
+      const vqd::NominalPresetEntry e = vqd::PresetEntry(preset, vqd::QuantityIndex(row.name()));
       // The reverse bit comes from ReverseFlags (empty: the record's own, 0).
       EXPECT_EQ(vqd::ReadScaleRecord(r.records, index), (vqd::ScaleRecord{static_cast<uint32_t>(e.value), static_cast<uint8_t>(e.flags & ~0x40)}))
           << row.name();
@@ -405,7 +308,7 @@ TEST(RecomputeScaleTable, RowsWithoutKeyAndAnyPresetIndexGetRecords) {
     const Recomputed r = Recompute(401, ctx);
     EXPECT_FALSE(r.result.rangeError);
     EXPECT_FALSE(r.result.shortRecords);
-    const NominalPresetEntry next = PresetEntry(preset, kQNone);
+    const vqd::NominalPresetEntry next = vqd::PresetEntry(preset, vqd::kQNone);
     for (const char* key : {"S'a", "Wrst", "Wq-"}) {
       EXPECT_EQ(RecordOf(r.regs, r.records, key), (vqd::ScaleRecord{static_cast<uint32_t>(next.value), next.flags})) << key;
     }

@@ -14,7 +14,7 @@
 #include "common/core/registry.h"
 #include "common/gui/data_exchange.h"
 #include "common/gui/scripted_ui.h"
-#include "mirtal/core/quantity_keys.h"
+#include "common/core/quantity_keys.h"
 #include "mirtal/gui/about_dlg.h"
 #include "mirtal/gui/mirtal_app.h"
 #include "mirtal/gui/mirtal_dlg.h"
@@ -91,8 +91,8 @@ TEST_F(MirtalDlgTest, MembersAfterInitialisation) {
   EXPECT_EQ(d.NominalPreset[7][14].flags, 75);
   for (int p = 0; p < 8; ++p) {
     for (int q = 0; q < 40; ++q) {
-      EXPECT_EQ(d.NominalPreset[p][q].value, mirtal::NominalPreset()[p][q].value);
-      EXPECT_EQ(d.NominalPreset[p][q].flags, mirtal::NominalPreset()[p][q].flags);
+      EXPECT_EQ(d.NominalPreset[p][q].value, vqd::NominalPreset()[p][q].value);
+      EXPECT_EQ(d.NominalPreset[p][q].flags, vqd::NominalPreset()[p][q].flags);
     }
   }
   EXPECT_EQ(d.m_nTransferMode, 0);
