@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/core/text.h"
+#include "mirtal/core/port_protocol.h"
 
 namespace mirtal {
 

@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "mirtal/core/port_settings.h"
+#include "common/core/protocol_code.h"
+#include "mirtal/core/combo_state.h"
+#include "mirtal/core/line_combos.h"
 
 namespace mirtal {
 

@@ -4,6 +4,7 @@
 
 #include "common/core/format.h"
 #include "common/core/nominal_preset.h"
+#include "common/core/ratio_block.h"
 #include "common/core/quantity_keys.h"
 #include "mirtal/core/register_ops.h"
 

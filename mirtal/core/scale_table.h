@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/core/scale_record.h"
-#include "mirtal/core/port_settings.h"
 #include "mirtal/core/register_tables.h"
+#include "mirtal/core/wiring.h"
 
 namespace mirtal {
 
@@ -21,9 +21,6 @@ namespace mirtal {
 // records of a mapped model.
 inline constexpr size_t kInitialScaleRecordsSize = 120;
 inline constexpr int kMappedRecordCount = 30;
-
-// The wiring byte values (kWiringFourWire, kWiringThreeWire) come with the
-// port settings, the ratio block with its offsets from common/core.
 
 // The message shown once after a recomputation in which a full-scale value
 // did not fit, and its caption.

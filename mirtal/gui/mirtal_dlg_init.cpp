@@ -4,9 +4,10 @@
 
 #include "common/gui/application.h"
 #include "common/gui/data_exchange.h"
+#include "common/core/line_mode_byte.h"
 #include "common/core/quantity_keys.h"
 #include "common/core/text.h"
-#include "mirtal/core/port_settings.h"
+#include "mirtal/core/device_address.h"
 #include "mirtal/gui/mirtal_app.h"
 
 using namespace vqd::gui;

@@ -1,13 +1,22 @@
 // The main dialog's device port and protocol settings: line settings of
 // both ports, protocol choice, addresses, IEC 60870-5-101 fields, wiring,
 // transformation ratios and the Ethernet controls, on the rules of
-// mirtal/core/port_settings.h and port_controls.h.
+// mirtal/core (line_combos.h, port_protocol.h, device_address.h,
+// iec101_settings.h, wiring.h, ratio_edits.h) and port_controls.h.
 #include <QLineEdit>
 #include <QSignalBlocker>
 
 #include <optional>
 #include <string>
 
+#include "common/core/iec_options.h"
+#include "common/core/ratio_block.h"
+#include "mirtal/core/device_address.h"
+#include "mirtal/core/iec101_settings.h"
+#include "mirtal/core/line_combos.h"
+#include "mirtal/core/port_protocol.h"
+#include "mirtal/core/ratio_edits.h"
+#include "mirtal/core/wiring.h"
 #include "mirtal/gui/control_bridge.h"
 #include "mirtal/gui/mirtal_dlg.h"
 

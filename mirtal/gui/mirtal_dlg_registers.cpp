@@ -15,8 +15,12 @@
 
 #include "common/core/format.h"
 #include "common/core/quantity_keys.h"
+#include "common/core/ratio_block.h"
+#include "mirtal/core/device_address.h"
+#include "mirtal/core/ratio_edits.h"
 #include "mirtal/core/register_ops.h"
 #include "mirtal/core/scale_table.h"
+#include "mirtal/core/wiring.h"
 #include "mirtal/gui/control_bridge.h"
 #include "mirtal/gui/mirtal_dlg.h"
 

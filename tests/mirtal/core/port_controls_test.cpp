@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "mirtal/core/port_protocol.h"
+
 namespace mirtal {
 namespace {
 
