@@ -5,7 +5,6 @@
 #include "common/gui/application.h"
 #include "common/gui/data_exchange.h"
 #include "common/core/line_mode_byte.h"
-#include "common/core/quantity_keys.h"
 #include "common/core/text.h"
 #include "mirtal/core/device_address.h"
 #include "mirtal/gui/mirtal_app.h"
@@ -191,9 +190,8 @@ bool CMirtalDlg::OnInitDialog() {
   m_bMappedModel = false;
   m_bEthernet = false;
 
-  // 5. The quantity keys.
-  QuantityKeys.clear();
-  for (std::string_view key : vqd::QuantityKeys) QuantityKeys.emplace_back(key);
+  // 5. The quantity keys are the fixed table vqd::QuantityKeys: nothing to
+  //    fill.
 
   // 6. The cell-size spin steps edit 1004 within 0..255; the ratio labels
   //    start disabled.
@@ -258,8 +256,8 @@ bool CMirtalDlg::OnInitDialog() {
   DecodePort1Mode(vqd::kPort1DefaultLineMode);
   m_bServiceSession = false;
 
-  // 14. The scale presets.
-  NominalPreset = vqd::NominalPreset();
+  // 14. The scale presets are the fixed table vqd::NominalPreset(): nothing
+  //     to fill.
 
   // 15. The address spins.
   m_spinAddress1->SetRange(mirtal::kModbusAddressSpinRange.min, mirtal::kModbusAddressSpinRange.max);

@@ -220,9 +220,9 @@ void CMirtalDlg::InsertTmdRow() {
   ShowRegisterList();
 }
 
-void CMirtalDlg::SetRowFieldText(int quantity, int column, const std::string& text) {
-  mirtal::SetRowFieldText(Registers, quantity, column, text);
-  const int row = mirtal::MappedListRowOfTemplate(quantity);
+void CMirtalDlg::SetRowFieldText(int templateRow, int column, const std::string& text) {
+  mirtal::SetRowFieldText(Registers, templateRow, column, text);
+  const int row = mirtal::MappedListRowOfTemplate(templateRow);
   if (m_list && row >= 0 && row < static_cast<int>(Registers.list.size()) && column >= 0 &&
       column < mirtal::kListColumnCount) {
     m_list->SetItemText(row, column, FromUtf8(text));
@@ -283,21 +283,24 @@ void CMirtalDlg::RefreshSetpointColumns() {
   }
 
   // A mapped model's records follow its template rows, one per quantity:
-  // each shown quantity takes the record of its key.
+  // each shown quantity takes the record of its key, and the texts go to
+  // the list row that shows the quantity's template row.
   if (m_bMappedModel) {
     for (size_t i = 0; i < rows.size(); ++i) {
       const std::string name = rows[i].name();
       if (mirtal::IsTimeRow(name)) continue;
       const int k = vqd::QuantityIndex(name);
       if (k >= vqd::kQNone) continue;
-      const int target = mirtal::MappedListRowOfTemplate(k);
-      if (target < 0 || target >= static_cast<int>(rows.size())) continue;
       std::optional<ValueTexts> texts;
       if (extDev) {
         texts = ValueColumns(ScaleRecords, SetpointWords, k, NominalCodeOf(name, false),
                              GetRowUnitText(static_cast<int>(i)), false);
       }
-      SetValueColumns(rows[static_cast<size_t>(target)], texts);
+      const int templateRow = mirtal::TemplateRowOfQuantity(Registers.templates, k);
+      for (int c = 0; c < kValueColumnCount; ++c) {
+        const std::string text = texts ? (*texts)[static_cast<size_t>(c)] : std::string();
+        SetRowFieldText(templateRow, kFirstValueColumn + c, text);
+      }
     }
   }
   ShowRegisterList();
