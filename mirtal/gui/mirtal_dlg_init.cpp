@@ -2,10 +2,11 @@
 
 #include <QLineEdit>
 
-#include "common/gui/application.h"
-#include "common/gui/data_exchange.h"
 #include "common/core/line_mode_byte.h"
 #include "common/core/text.h"
+#include "common/gui/about_box.h"
+#include "common/gui/application.h"
+#include "common/gui/data_exchange.h"
 #include "mirtal/core/device_address.h"
 #include "mirtal/gui/mirtal_app.h"
 
@@ -175,8 +176,7 @@ bool CMirtalDlg::OnInitDialog() {
   Dialog::OnInitDialog();
 
   // 2. The about entry of the window menu.
-  AppendSystemMenuSeparator();
-  AppendSystemMenuItem(IDM_ABOUTBOX, QStringLiteral("&About Mirtal 4"));
+  AppendAboutMenuItem(*this, MirtalAboutTexts().menuText);
 
   // 3. The program's icon.
   setWindowIcon(m_hIcon);

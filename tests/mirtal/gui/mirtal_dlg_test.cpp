@@ -12,10 +12,9 @@
 #include <memory>
 
 #include "common/core/registry.h"
+#include "common/gui/about_box.h"
 #include "common/gui/data_exchange.h"
 #include "common/gui/scripted_ui.h"
-#include "common/core/quantity_keys.h"
-#include "mirtal/gui/about_dlg.h"
 #include "mirtal/gui/mirtal_app.h"
 #include "mirtal/gui/mirtal_dlg.h"
 #include "tests/support/gui_test_util.h"
