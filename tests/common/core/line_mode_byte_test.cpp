@@ -9,12 +9,10 @@
 namespace vqd {
 namespace {
 
-LineMode Mode(uint32_t baud, uint8_t dataBits, Parity parity, StopBits stop) {
+// The line mode of a mode text such as "9600,N,7,2".
+LineMode ModeOf(const std::string& text) {
   LineMode m;
-  m.baud = baud;
-  m.dataBits = dataBits;
-  m.parity = parity;
-  m.stopBits = stop;
+  EXPECT_TRUE(ParseModeText(text, m)) << text;
   return m;
 }
 
@@ -44,16 +42,16 @@ TEST(LineModeByte, DecodesEveryField) {
 }
 
 TEST(LineModeByte, EncodesEveryField) {
-  EXPECT_EQ(EncodeLineMode(Mode(19200, 8, Parity::Even, StopBits::One)), 0xC7);
-  EXPECT_EQ(EncodeLineMode(Mode(9600, 7, Parity::None, StopBits::Two)), 0x15);
-  EXPECT_EQ(EncodeLineMode(Mode(14400, 8, Parity::Odd, StopBits::One)), 0xE6);
-  EXPECT_EQ(EncodeLineMode(Mode(64000, 7, Parity::Odd, StopBits::Two)), 0x7A);
+  EXPECT_EQ(EncodeLineMode(ModeOf("19200,E,8,1")), 0xC7);
+  EXPECT_EQ(EncodeLineMode(ModeOf("9600,N,7,2")), 0x15);
+  EXPECT_EQ(EncodeLineMode(ModeOf("14400,O,8,1")), 0xE6);
+  EXPECT_EQ(EncodeLineMode(ModeOf("64000,O,7,2")), 0x7A);
   // What the byte cannot carry: a rate outside the list, mark and space,
   // one and a half stop bits, fewer than seven data bits.
-  EXPECT_EQ(EncodeLineMode(Mode(115200, 8, Parity::None, StopBits::One)), 0x80);
-  EXPECT_EQ(EncodeLineMode(Mode(9600, 8, Parity::Mark, StopBits::One)), 0xC5);
-  EXPECT_EQ(EncodeLineMode(Mode(9600, 8, Parity::Space, StopBits::OnePointFive)), 0xC5);
-  EXPECT_EQ(EncodeLineMode(Mode(9600, 5, Parity::None, StopBits::One)), 0x05);
+  EXPECT_EQ(EncodeLineMode(ModeOf("115200,N,8,1")), 0x80);
+  EXPECT_EQ(EncodeLineMode(ModeOf("9600,M,8,1")), 0xC5);
+  EXPECT_EQ(EncodeLineMode(ModeOf("9600,S,8,1.5")), 0xC5);
+  EXPECT_EQ(EncodeLineMode(ModeOf("9600,N,5,1")), 0x05);
 }
 
 TEST(LineModeByte, EveryByteWithARateComesBack) {
