@@ -3,17 +3,14 @@
 // Dorvane has no about box and no window-menu entry of its own.
 #pragma once
 
-class QWidget;
+#include "common/gui/win_app.h"
 
-class CHexluApp {
+class CHexluApp : public vqd::gui::WinApp {
  public:
-  // Builds the main dialog, makes it the main window, runs it modally,
-  // destroys it and returns false: nothing is left for a message loop of
-  // the application's own.
-  bool InitInstance();
+  CHexluApp();
 
-  // The main window while the main dialog runs.
-  QWidget* m_pMainWnd = nullptr;
+  // Runs CHexluDlg as the main window and returns false.
+  bool InitInstance() override;
 };
 
 extern CHexluApp theApp;

@@ -6,6 +6,7 @@
 #include "common/gui/application.h"
 #include "common/gui/data_exchange.h"
 #include "common/gui/ui_seam.h"
+#include "common/gui/win_app.h"
 
 using namespace vqd::gui;
 
@@ -15,10 +16,7 @@ static void InitResourcesOfLibrary() { Q_INIT_RESOURCE(dorvane); }
 void InitDorvaneResources() {
   static const bool done = [] {
     InitResourcesOfLibrary();
-    QIcon icon;
-    for (const char* size : {"16", "32", "48"})
-      icon.addFile(QStringLiteral(":/dorvane/dorvane_%1.png").arg(QLatin1String(size)));
-    RegisterIcon(IDR_MAINFRAME, icon);
+    RegisterProgramIcon(QStringLiteral(":/dorvane/dorvane_%1.png"));
     return true;
   }();
   (void)done;

@@ -1,10 +1,10 @@
-// Resource ids of Dorvane: the main dialog, its icon and its controls.
+// Resource ids of Dorvane: the main dialog and its controls.
 #pragma once
 
 #include "common/gui/win_types.h"
 
+// The icon (IDR_MAINFRAME) has the id of common/gui/win_types.h.
 inline constexpr int IDD_HEXLU_DIALOG = 102;
-inline constexpr int IDR_MAINFRAME = 128;  // the program's icon
 
 enum HexluControlId : int {
   IDC_PORT = 1001,           // PC serial port: "НЕТ", "COM1".."COM8"

@@ -1,18 +1,8 @@
-#include "mirtal/core/quantity_keys.h"
+#include "common/core/nominal_preset.h"
 
-#include <string>
+#include "common/core/quantity_keys.h"
 
-namespace mirtal {
-
-int QuantityIndex(std::string_view name) {
-  for (size_t k = 0; k < QuantityKeys.size(); ++k) {
-    const size_t pos = name.find(QuantityKeys[k]);
-    if (pos == std::string_view::npos) continue;
-    const size_t after = pos + QuantityKeys[k].size();
-    if (after < name.size() && name[after] == ')') return static_cast<int>(k);
-  }
-  return kQNone;
-}
+namespace vqd {
 
 namespace {
 
@@ -87,4 +77,4 @@ NominalPresetEntry PresetEntry(int presetIndex, int q) {
   return NominalPreset()[static_cast<size_t>(p)][static_cast<size_t>(q)];
 }
 
-}  // namespace mirtal
+}  // namespace vqd
