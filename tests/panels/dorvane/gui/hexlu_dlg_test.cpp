@@ -194,3 +194,24 @@ TEST_F(HexluDlgTest, EnterReadsTheFieldsAndNeverCloses) {
 }
 
 }  // namespace
+
+#include "panels/dorvane/gui/hexlu_app.h"
+
+namespace {
+
+TEST(HexluApp, RunsTheDialogAsMainWindowAndEnds) {
+  vqd::gui::ScriptedUi ui;
+  vqd::gui::ScopedUi scope(&ui);
+  ui.onModal = [](vqd::gui::Dialog& d) {
+    EXPECT_EQ(d.TemplateId(), 102);
+    EXPECT_EQ(theApp.m_pMainWnd, &d);
+    EXPECT_TRUE(d.SystemMenu().empty());  // no about box
+    return vqd::gui::IDCANCEL;
+  };
+  EXPECT_FALSE(theApp.InitInstance());
+  EXPECT_EQ(ui.modals.size(), 1u);
+  EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+  EXPECT_EQ(theApp.ProgramName(), "Dorvane");
+}
+
+}  // namespace
