@@ -90,7 +90,7 @@ case "$cmd" in
     shift 2
     # The panel configurators live under panels/.
     bin="build/release/$prog/$prog"
-    [[ -x "$bin" ]] || bin="build/release/panels/$prog/$prog"
+    [[ -x "$bin" ]] || bin="build/release/panels/$prog"
     exec "$bin" "$@"
     ;;
   test)
