@@ -17,7 +17,7 @@ cd "$HERE"
 
 PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
           libgtest-dev libgmock-dev googletest locales clang libclang-rt-14-dev)
-PROGRAMS=(mirtal)
+PROGRAMS=(mirtal dorvane)
 
 need_packages() {
   local missing=()
@@ -88,7 +88,10 @@ case "$cmd" in
     need_packages
     configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQD_TESTS=OFF
     shift 2
-    exec "build/release/$prog/$prog" "$@"
+    # The panel configurators live under panels/.
+    bin="build/release/$prog/$prog"
+    [[ -x "$bin" ]] || bin="build/release/panels/$prog"
+    exec "$bin" "$@"
     ;;
   test)
     need_packages

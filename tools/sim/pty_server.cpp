@@ -16,7 +16,7 @@
 
 namespace vqd::sim {
 
-PtyServer::PtyServer(TransducerSim& device) : device_(device) {
+PtyServer::PtyServer(SimDevice& device) : device_(device) {
   device_.SetSink([this](const std::vector<uint8_t>& bytes, const LineMode&, int64_t delayMs) {
     pending_.push_back({GetClock().NowMs() + delayMs, bytes});
   });

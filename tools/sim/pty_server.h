@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "common/core/serial_port.h"
-#include "tools/sim/transducer_sim.h"
+#include "tools/sim/sim_device.h"
 
 namespace vqd::sim {
 
 class PtyServer {
  public:
-  explicit PtyServer(TransducerSim& device);
+  explicit PtyServer(SimDevice& device);
   ~PtyServer();
   PtyServer(const PtyServer&) = delete;
   PtyServer& operator=(const PtyServer&) = delete;
@@ -41,7 +41,7 @@ class PtyServer {
   LineMode CurrentMode();
   void ReleaseAbandonedTerminal();
 
-  TransducerSim& device_;
+  SimDevice& device_;
   int master_ = -1;
   int keepSlave_ = -1;
   std::string slavePath_;
