@@ -1,6 +1,7 @@
 #include "common/core/port_map.h"
 
-#include <pwd.h>
+#include "common/core/user_folders.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,13 +11,6 @@
 namespace vqd {
 
 namespace {
-
-std::string HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home && *home) return home;
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return {};
-}
 
 // A name that can only mean an entry directly inside the folder.
 bool IsPlainEntryName(const std::string& name) {

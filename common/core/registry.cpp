@@ -1,7 +1,6 @@
 #include "common/core/registry.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,19 +12,13 @@
 
 #include "common/core/format.h"
 #include "common/core/text.h"
+#include "common/core/user_folders.h"
 
 namespace vqd {
 
 namespace {
 
 // ---- paths -----------------------------------------------------------------
-
-std::string HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home && *home) return home;
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
-  return {};
-}
 
 const char* HiveFolder(RegistryHive hive) {
   switch (hive) {
@@ -55,22 +48,6 @@ std::optional<std::vector<std::string>> SplitKeyPath(const std::string& path) {
     start = end + 1;
   }
   return parts;
-}
-
-// Makes a folder (mode 0700) unless a folder of that name is already there.
-bool MakeFolder(const std::string& path) {
-  if (mkdir(path.c_str(), 0700) == 0) return true;
-  if (errno != EEXIST) return false;
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Makes every missing folder of an absolute path.
-bool MakeFolders(const std::string& path) {
-  for (size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1)) {
-    if (!MakeFolder(path.substr(0, pos))) return false;
-  }
-  return MakeFolder(path);
 }
 
 // ---- the value lines ---------------------------------------------------------
@@ -229,14 +206,8 @@ bool WriteLinesAtomically(const std::string& file, const std::vector<std::string
 }  // namespace
 
 std::string RegistryRoot() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  // A relative XDG_CONFIG_HOME is not valid and is ignored like an unset one.
-  std::string base = (xdg && xdg[0] == '/') ? std::string(xdg) : std::string();
-  if (base.empty()) {
-    const std::string home = HomeFolder();
-    if (home.empty()) return {};
-    base = home + "/.config";
-  }
+  const std::string base = XdgFolder("XDG_CONFIG_HOME", "/.config");
+  if (base.empty()) return {};
   return base + "/vqd/registry";
 }
 
@@ -248,7 +219,7 @@ bool RegistryKey::Create(RegistryHive hive, const std::string& path) {
   if (!hiveFolder || !parts || root.empty() || root[0] != '/') return false;
   std::string folder = root + "/" + hiveFolder;
   for (size_t i = 0; i + 1 < parts->size(); ++i) folder += "/" + (*parts)[i];
-  if (!MakeFolders(folder)) return false;
+  if (!MakeFolders(folder, 0700)) return false;
   const std::string file = folder + "/" + parts->back() + ".reg";
   // The key must be readable and writable, as a key opened with full access.
   const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
