@@ -14,14 +14,28 @@
 
 namespace vqd::sim {
 
-PtyServer::PtyServer(TransducerSim& device) : device_(device) {
-  device_.SetSink([this](const std::vector<uint8_t>& bytes, const LineMode&, int64_t delayMs) {
-    pending_.push_back({GetClock().NowMs() + delayMs, bytes});
-  });
+PtyServer::PtyServer(TransducerSim& device) {
+  AddDevice([&device](uint8_t byte, const LineMode& mode) { device.Receive(byte, mode, false); },
+            [&device](Sink sink) { device.SetSink(std::move(sink)); });
+}
+
+PtyServer::Sink PtyServer::QueueSink() {
+  return [this](const std::vector<uint8_t>& bytes, const LineMode&, int64_t delayMs) {
+    const int64_t due = GetClock().NowMs() + delayMs;
+    // Kept in order of their times; answers due together keep their order.
+    auto pos = std::upper_bound(pending_.begin(), pending_.end(), due,
+                                [](int64_t t, const Pending& p) { return t < p.due; });
+    pending_.insert(pos, Pending{due, bytes});
+  };
+}
+
+void PtyServer::AddDevice(std::function<void(uint8_t, const LineMode&)> receive, std::function<void(Sink)> setSink) {
+  setSink(QueueSink());
+  devices_.push_back({std::move(receive), std::move(setSink)});
 }
 
 PtyServer::~PtyServer() {
-  device_.SetSink(nullptr);
+  for (Device& d : devices_) d.setSink(nullptr);
   if (keepSlave_ >= 0) close(keepSlave_);
   if (master_ >= 0) close(master_);
 }
@@ -80,7 +94,9 @@ void PtyServer::Serve(int timeoutMs) {
       const ssize_t n = read(master_, buf, sizeof buf);
       if (n > 0) {
         const LineMode mode = CurrentMode();
-        for (ssize_t i = 0; i < n; ++i) device_.Receive(buf[i], mode, false);
+        for (ssize_t i = 0; i < n; ++i) {
+          for (Device& d : devices_) d.receive(buf[i], mode);
+        }
       }
     } else if (r > 0) {
       // No program has the terminal open (hang-up): wait a little.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,15 @@ namespace vqd::sim {
 
 class PtyServer {
  public:
+  using Sink = TransducerSim::Sink;
+
   explicit PtyServer(TransducerSim& device);
   ~PtyServer();
+
+  // Another device on the same line (the transducer's MODBUS slave): it gets
+  // every byte as the transducer does, and its answers go out the same way.
+  void AddDevice(std::function<void(uint8_t byte, const LineMode& mode)> receive,
+                 std::function<void(Sink sink)> setSink);
   PtyServer(const PtyServer&) = delete;
   PtyServer& operator=(const PtyServer&) = delete;
 
@@ -39,7 +47,14 @@ class PtyServer {
   };
   LineMode CurrentMode();
 
-  TransducerSim& device_;
+  struct Device {
+    std::function<void(uint8_t, const LineMode&)> receive;
+    std::function<void(Sink)> setSink;
+  };
+
+  Sink QueueSink();
+
+  std::vector<Device> devices_;
   int master_ = -1;
   int keepSlave_ = -1;
   std::string slavePath_;

@@ -2,7 +2,10 @@
 // can be tried without hardware.
 //
 //   vqd-sim transducer [--port COMn] [--legacy] [--ethernet] [--word HEX]
-//                      [--id HEX]
+//                      [--id HEX] [MODBUS options]
+//
+// The transducer also answers as a MODBUS slave (RTU and ASCII on the
+// terminal, MODBUS TCP on loopback with --tcp PORT).
 //
 // It prints the terminal's path; with --port it also links COMn to it in the
 // port folder, so the program's port combo reaches it by name.
@@ -16,6 +19,7 @@
 
 #include "common/core/format.h"
 #include "common/core/port_map.h"
+#include "tools/sim/modbus_service.h"
 #include "tools/sim/pty_server.h"
 #include "tools/sim/transducer_sim.h"
 
@@ -32,8 +36,8 @@ int Usage() {
                "  --legacy      an older transducer without service mode (MODBUS ASCII)\n"
                "  --ethernet    the Ethernet variant\n"
                "  --word HEX    device word of the wake-up answer (default 0102)\n"
-               "  --id HEX      device ID the transducer answers to (default 0104)\n",
-               vqd::PortFolder().c_str());
+               "  --id HEX      device ID the transducer answers to (default 0104)\n%s",
+               vqd::PortFolder().c_str(), vqd::sim::ModbusUsage());
   return 2;
 }
 
@@ -50,6 +54,7 @@ int main(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "transducer") != 0) return Usage();
   vqd::sim::TransducerConfig config;
   std::string portName;
+  vqd::sim::ModbusOptions modbusOptions;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--legacy") config.kind = vqd::sim::TransducerConfig::Kind::Legacy;
@@ -57,6 +62,7 @@ int main(int argc, char** argv) {
     else if (a == "--port" && i + 1 < argc) portName = argv[++i];
     else if (a == "--word" && i + 1 < argc) config.deviceWord = static_cast<uint16_t>(vqd::ParseLeadingHex(argv[++i]));
     else if (a == "--id" && i + 1 < argc) config.deviceId = static_cast<uint16_t>(vqd::ParseLeadingHex(argv[++i]));
+    else if (vqd::sim::ParseModbusOption(argc, argv, i, modbusOptions)) continue;
     else return Usage();
   }
   if (!portName.empty() && !ValidPortName(portName)) {
@@ -65,9 +71,10 @@ int main(int argc, char** argv) {
   }
 
   vqd::sim::TransducerSim device(config);
+  vqd::sim::ModbusService modbus(modbusOptions);  // outlives the server that feeds it
   vqd::sim::PtyServer server(device);
   std::string error;
-  if (!server.Start(error)) {
+  if (!server.Start(error) || !modbus.Start(server, error)) {
     std::fprintf(stderr, "vqd-sim: %s\n", error.c_str());
     return 1;
   }
@@ -94,17 +101,23 @@ int main(int argc, char** argv) {
 
   std::printf("Simulated transducer on %s\n", server.SlavePath().c_str());
   if (!link.empty()) std::printf("Linked as %s (%s)\n", portName.c_str(), link.c_str());
+  if (modbus.ServesTcp()) std::printf("MODBUS TCP on 127.0.0.1:%u\n", static_cast<unsigned>(modbus.TcpPort()));
   std::printf("Press Ctrl+C to stop.\n");
   std::fflush(stdout);
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   size_t logged = 0;
+  size_t modbusLogged = 0;
   while (!g_stop) {
-    server.Serve(100);
+    server.Serve(modbus.ServesTcp() ? 50 : 100);
+    modbus.Serve(50);
     const auto& log = device.Log();
     if (logged > log.size()) logged = 0;
     for (; logged < log.size(); ++logged) std::printf("%s\n", log[logged].c_str());
+    const auto& modbusLog = modbus.Slave().Log();
+    if (modbusLogged > modbusLog.size()) modbusLogged = 0;
+    for (; modbusLogged < modbusLog.size(); ++modbusLogged) std::printf("MODBUS: %s\n", modbusLog[modbusLogged].c_str());
     std::fflush(stdout);
   }
   if (!link.empty()) unlink(link.c_str());
