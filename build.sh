@@ -14,7 +14,7 @@ HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$HERE"
 
 PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
-          libgtest-dev libgmock-dev googletest locales)
+          libgtest-dev libgmock-dev googletest locales libmodbus-dev pkg-config)
 PROGRAMS=(mirtal)
 
 need_packages() {
