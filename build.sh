@@ -4,6 +4,8 @@
 #   ./build.sh run <program>   install what is missing, build, start the program
 #   ./build.sh test            install what is missing, build with sanitizers,
 #                              run every test through CTest
+#   ./build.sh fuzz [seconds]  install what is missing, build the fuzz targets
+#                              (clang, libFuzzer) and run each (default 60 s)
 #   ./build.sh build           install what is missing and build (release)
 #   ./build.sh deps            only install the packages
 #
@@ -14,7 +16,8 @@ HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$HERE"
 
 PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
-          libgtest-dev libgmock-dev googletest locales libmodbus-dev pkg-config)
+          libgtest-dev libgmock-dev googletest locales clang libclang-rt-14-dev
+          libmodbus-dev pkg-config)
 PROGRAMS=(mirtal)
 
 need_packages() {
@@ -36,6 +39,36 @@ configure_and_build() {  # dir, extra cmake args...
   mkdir -p "$(dirname "$dir")"
   cmake -S . -B "$dir" -G Ninja "$@" >"$dir.configure.log" || { cat "$dir.configure.log"; exit 1; }
   cmake --build "$dir" --parallel "${VQD_JOBS:-$(nproc)}"
+}
+
+# Builds the fuzz targets with clang and runs each for the given seconds on
+# a copy of its seeds; a crash fails the run and leaves its input in
+# build/fuzz/artifacts/.
+run_fuzz() {  # seconds
+  local seconds="$1" dir=build/fuzz
+  mkdir -p "$dir"
+  CXX=clang++ cmake -S tests/fuzz -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug >"$dir.configure.log" \
+    || { cat "$dir.configure.log"; exit 1; }
+  cmake --build "$dir" --parallel "${VQD_JOBS:-$(nproc)}"
+  mkdir -p "$dir/artifacts"
+  local pids=() names=() failed=0
+  while read -r name; do
+    [[ -n "$name" ]] || continue
+    mkdir -p "$dir/corpus/$name"
+    [[ -d "tests/fuzz/seeds/$name" ]] && cp -r "tests/fuzz/seeds/$name/." "$dir/corpus/$name/"
+    ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+      "$dir/${name}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="$dir/artifacts/${name}-" "$dir/corpus/$name" >"$dir/$name.log" 2>&1 &
+    pids+=($!); names+=("$name")
+  done <"$dir/targets.txt"
+  for i in "${!pids[@]}"; do
+    if wait "${pids[$i]}"; then
+      echo "fuzz ${names[$i]}: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$dir/${names[$i]}.log" | tail -1)"
+    else
+      echo "fuzz ${names[$i]}: FAILED (log: $dir/${names[$i]}.log)"; tail -40 "$dir/${names[$i]}.log"; failed=1
+    fi
+  done
+  return $failed
 }
 
 cmd="${1:-}"
@@ -72,9 +105,15 @@ case "$cmd" in
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     ctest --test-dir build/test --output-on-failure -j "${VQD_JOBS:-$(nproc)}" --timeout 120
+    # Every fuzz target, briefly, so they keep building and stay green.
+    run_fuzz "${VQD_FUZZ_SECONDS:-3}"
+    ;;
+  fuzz)
+    need_packages
+    run_fuzz "${2:-60}"
     ;;
   *)
-    echo "usage: $0 run <program> | test | build | deps" >&2
+    echo "usage: $0 run <program> | test | fuzz [seconds] | build | deps" >&2
     exit 2
     ;;
 esac

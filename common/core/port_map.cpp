@@ -1,12 +1,13 @@
 #include "common/core/port_map.h"
 
-#include "common/core/user_folders.h"
-
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+
+#include "common/core/config_folder.h"
 
 namespace vqd {
 
@@ -29,9 +30,19 @@ bool HasDotDotComponent(const std::string& path) {
   return false;
 }
 
-// "COM1".."COM255": the 1-based number of a plain COM name, else 0.
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  return true;
+}
+
+// "COM1".."COM255" in any letter case: the 1-based number of a plain COM
+// name, else 0.
 int ComNumber(const std::string& name) {
-  if (name.size() < 4 || name.size() > 6 || name.compare(0, 3, "COM") != 0) return 0;
+  if (name.size() < 4 || name.size() > 6 || !EqualIgnoringAsciiCase(name.substr(0, 3), "COM")) return 0;
   if (name[3] == '0') return 0;
   int n = 0;
   for (size_t i = 3; i < name.size(); ++i) {
@@ -48,10 +59,31 @@ std::string PortFolder() {
   if (const char* env = std::getenv("VQD_PORTS"); env && *env) {
     folder = env;
   } else {
-    folder = HomeFolder() + "/.config/vqd/ports/";
+    const std::string config = UserConfigFolder();
+    if (config.empty()) return {};
+    folder = config + "/vqd/ports";
   }
   if (folder.back() != '/') folder.push_back('/');
   return folder;
+}
+
+std::string PortEntry(const std::string& name) {
+  const std::string folder = PortFolder();
+  if (folder.empty() || !IsPlainEntryName(name)) return {};
+  struct stat st;
+  if (lstat((folder + name).c_str(), &st) == 0) return folder + name;
+  // Port names do not depend on letter case on the platform they come from:
+  // a stored "com3" means the entry COM3. Of several such entries the first
+  // in byte order is taken, whatever order the folder lists them in.
+  std::string found;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(dir)) {
+      const std::string entry = e->d_name;
+      if (EqualIgnoringAsciiCase(entry, name) && (found.empty() || entry < found)) found = entry;
+    }
+    closedir(dir);
+  }
+  return found.empty() ? std::string() : folder + found;
 }
 
 std::string ResolvePortPath(const std::string& name) {
@@ -61,10 +93,10 @@ std::string ResolvePortPath(const std::string& name) {
   }
   if (!IsPlainEntryName(name)) return {};
 
-  const std::string entry = PortFolder() + name;
-  struct stat st;
-  if (lstat(entry.c_str(), &st) == 0) {
-    if (S_ISLNK(st.st_mode)) {
+  // An entry of the port folder first (none without a port folder).
+  if (const std::string entry = PortEntry(name); !entry.empty()) {
+    struct stat st;
+    if (lstat(entry.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
       char resolved[PATH_MAX];
       if (realpath(entry.c_str(), resolved)) return resolved;
     }

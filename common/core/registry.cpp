@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <vector>
 
+#include "common/core/config_folder.h"
 #include "common/core/format.h"
 #include "common/core/text.h"
 #include "common/core/user_folders.h"
@@ -176,10 +178,33 @@ bool ReadLines(const std::string& file, std::vector<std::string>& lines) {
   return true;
 }
 
+// The file that a rewrite of the key file replaces: the key file itself, or,
+// when it is a symbolic link (the user keeps the file elsewhere), the file
+// the link leads to, so that the link stays. A link to a file that is not
+// there yet leads to where that file is made. false for a chain of links
+// that does not end (a loop).
+bool WriteTarget(const std::string& file, std::string& target) {
+  target = file;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::string next(PATH_MAX, '\0');
+    const ssize_t n = readlink(target.c_str(), next.data(), next.size());
+    if (n < 0 || static_cast<size_t>(n) >= next.size()) return false;
+    next.resize(static_cast<size_t>(n));
+    // A relative link is taken from the link's own folder.
+    if (next.empty() || next[0] != '/') next = target.substr(0, target.rfind('/') + 1) + next;
+    target = next;
+  }
+  return false;
+}
+
 // Writes the lines to a temporary file beside the key file and renames it
 // over the key file, so that the key file is always either the old or the
 // new one.
-bool WriteLinesAtomically(const std::string& file, const std::vector<std::string>& lines) {
+bool WriteLinesAtomically(const std::string& keyFile, const std::vector<std::string>& lines) {
+  std::string file;
+  if (!WriteTarget(keyFile, file)) return false;
   std::string content;
   for (const std::string& line : lines) {
     content += line;
@@ -206,9 +231,8 @@ bool WriteLinesAtomically(const std::string& file, const std::vector<std::string
 }  // namespace
 
 std::string RegistryRoot() {
-  const std::string base = XdgFolder("XDG_CONFIG_HOME", "/.config");
-  if (base.empty()) return {};
-  return base + "/vqd/registry";
+  const std::string config = UserConfigFolder();
+  return config.empty() ? std::string() : config + "/vqd/registry";
 }
 
 bool RegistryKey::Create(RegistryHive hive, const std::string& path) {

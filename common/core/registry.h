@@ -3,7 +3,8 @@
 //
 // Each key is one file under the registry root:
 //   $XDG_CONFIG_HOME/vqd/registry/<HIVE>/<key path>.reg
-// ($XDG_CONFIG_HOME defaults to ~/.config), e.g.
+// ($XDG_CONFIG_HOME: the user's configuration folder, by default ~/.config;
+// see common/core/config_folder.h), e.g.
 //   ~/.config/vqd/registry/HKEY_CURRENT_USER/Software/MirtalParam.reg
 // holding lines such as
 //   "COM port"=sz:"COM1"
@@ -11,7 +12,8 @@
 // In names and texts a backslash, a quote, CR, LF and the zero byte are
 // written \\ \" \r \n \0. Lines of any other form are kept as they are
 // when the file is rewritten, and every rewrite replaces the file
-// atomically. Key path components and value names are compared exactly (case
+// atomically; a key file that is a symbolic link is rewritten where the
+// link leads, and the link stays. Key path components and value names are compared exactly (case
 // matters); a component must be a plain name: not empty, ".", ".." or
 // holding '/'.
 // Tests isolate it by pointing XDG_CONFIG_HOME at a temporary folder.
@@ -25,7 +27,8 @@ namespace vqd {
 
 enum class RegistryHive { CurrentUser, LocalMachine };
 
-// The folder that holds the hives.
+// The folder that holds the hives; empty when the user has no configuration
+// folder.
 std::string RegistryRoot();
 
 class RegistryKey {

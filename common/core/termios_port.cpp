@@ -55,8 +55,10 @@ class TermiosPort : public PortBackend {
     if (!ReadTermiosSettings(fd_, before)) return false;
     TermiosSettings next = before;
     if (!BuildTermiosSettings(mode, next)) return false;
-    // Bytes already written leave with the framing they were written for.
-    tcdrain(fd_);
+    // Bytes already written leave with the framing they were written for
+    // (the last wake-up pulse before the service line, say): the mode
+    // changes only once the driver reports them gone.
+    if (!DrainOutput()) return false;
     if (!WriteTermiosSettings(fd_, next)) return false;
     TermiosSettings after;
     if (ReadTermiosSettings(fd_, after)) {
@@ -119,6 +121,15 @@ class TermiosPort : public PortBackend {
   }
 
  private:
+  // Waits until the bytes written have left; a wait interrupted by a signal
+  // is taken up again. false when the driver cannot tell.
+  bool DrainOutput() {
+    for (;;) {
+      if (tcdrain(fd_) == 0) return true;
+      if (errno != EINTR) return false;
+    }
+  }
+
   int fd_;
   bool lastDtr_;
   bool lastRts_;

@@ -1,11 +1,9 @@
 #include "common/core/user_folders.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 namespace vqd {
 
@@ -19,21 +17,6 @@ bool MakeFolder(const std::string& path, mode_t mode) {
 }
 
 }  // namespace
-
-std::string HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home && *home) return home;
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
-  return {};
-}
-
-std::string XdgFolder(const char* variable, const char* fallback) {
-  const char* value = std::getenv(variable);
-  if (value && value[0] == '/') return value;
-  const std::string home = HomeFolder();
-  if (home.empty()) return {};
-  return home + fallback;
-}
 
 bool MakeFolders(const std::string& path, mode_t mode) {
   if (path.empty() || path[0] != '/') return false;

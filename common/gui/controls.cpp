@@ -1,9 +1,11 @@
 #include "common/gui/controls.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
@@ -408,6 +410,72 @@ bool IpAddressCtrl::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QFrame::eventFilter(watched, event);
+}
+
+// ---- RadioButton -----------------------------------------------------------
+
+namespace {
+
+// The button text as read out: mnemonic markers removed, "&&" read as "&".
+QString WithoutMnemonics(const QString& text) {
+  QString out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&' && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+  return out;
+}
+
+// What assistive technology learns about a RadioButton: Qt's own interface
+// for buttons calls a radio without auto-exclusion a check box.
+class RadioButtonAccessible : public QAccessibleWidget {
+ public:
+  explicit RadioButtonAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::RadioButton) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.checkable = true;
+    s.checked = Button()->isChecked();
+    return s;
+  }
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return WithoutMnemonics(Button()->text());
+    if (t == QAccessible::Accelerator) return QKeySequence::mnemonic(Button()->text()).toString(QKeySequence::NativeText);
+    return QAccessibleWidget::text(t);
+  }
+
+  QStringList actionNames() const override {
+    QStringList names;
+    if (widget()->isEnabled()) names << toggleAction();
+    return names + QAccessibleWidget::actionNames();
+  }
+
+  // As a click with the mouse: the dialog keeps the group and is told.
+  void doAction(const QString& action) override {
+    if (action == toggleAction() || action == pressAction()) {
+      if (widget()->isEnabled()) Button()->click();
+      return;
+    }
+    QAccessibleWidget::doAction(action);
+  }
+
+ private:
+  QAbstractButton* Button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+QAccessibleInterface* RadioButtonAccessibleFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String(RadioButton::staticMetaObject.className()) && object && object->isWidgetType())
+    return new RadioButtonAccessible(static_cast<QWidget*>(object));
+  return nullptr;
+}
+
+}  // namespace
+
+RadioButton::RadioButton(const QString& text, QWidget* parent) : QRadioButton(text, parent) {
+  setAutoExclusive(false);
+  static const bool factoryInstalled = (QAccessible::installFactory(&RadioButtonAccessibleFactory), true);
+  (void)factoryInstalled;
 }
 
 }  // namespace vqd::gui

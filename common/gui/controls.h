@@ -208,9 +208,10 @@ class IpAddressCtrl : public QFrame {
 class RadioButton : public QRadioButton {
   Q_OBJECT
  public:
-  explicit RadioButton(const QString& text, QWidget* parent = nullptr) : QRadioButton(text, parent) {
-    setAutoExclusive(false);
-  }
+  // Qt does not keep the group (auto-exclusive off). Qt would then announce
+  // the radio to assistive technology as a check box; it is announced as a
+  // radio button instead, and activating it there clicks it.
+  explicit RadioButton(const QString& text, QWidget* parent = nullptr);
 
  protected:
   // A click checks the radio, also when it is already checked.

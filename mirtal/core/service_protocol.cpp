@@ -11,13 +11,16 @@ namespace {
 constexpr size_t kQueueCapacity = 4096;
 
 // Reads and discards what the line still carries: waits up to 250 ms for the
-// first bytes (skipped when skipFirstPhase), then, while reads keep
-// returning bytes, reads again every 25 ms for at most 500 ms more.
-void DrainLine(vqd::SerialLink& port, bool skipFirstPhase) {
+// first bytes, then, while reads keep returning bytes, reads again every
+// 25 ms for at most 500 ms more. justReceived: the read just before the
+// drain returned bytes; it stands for the wait for first bytes, so the drain
+// goes straight to its 25 ms re-reads.
+void DrainLine(vqd::SerialLink& port, bool justReceived) {
   vqd::Clock& clock = vqd::GetClock();
   uint8_t buf[kQueueCapacity];
-  size_t got = port.ReadAvailable(buf, sizeof buf);
-  if (!skipFirstPhase) {
+  size_t got = 1;
+  if (!justReceived) {
+    got = port.ReadAvailable(buf, sizeof buf);
     const int64_t start = clock.NowMs();
     while (got == 0 && clock.NowMs() - start < 250) {
       // The platform polls with a zero-length sleep; one millisecond keeps

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/core/config_folder.h"
 #include "common/core/format.h"
 #include "common/core/text.h"
 #include "common/core/user_folders.h"
@@ -39,7 +40,7 @@ long long DurationPart(const std::string& part) {
 
 std::string RecordFolder() {
   if (const char* env = std::getenv("VQD_RECORDS"); env && env[0] == '/') return env;
-  const std::string base = vqd::XdgFolder("XDG_DATA_HOME", "/.local/share");
+  const std::string base = vqd::UserDataFolder();
   if (base.empty()) return {};
   return base + "/vqd/VarkonTXT";
 }

@@ -22,22 +22,24 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class ServedSlave : public testing::Test {
- protected:
-  void TearDown() override {
-    stop = true;
-    if (thread.joinable()) thread.join();
+// Runs serve on a thread until it goes out of scope (before what it serves).
+class Serving {
+ public:
+  explicit Serving(std::function<void()> serve)
+      : thread_([this, serve = std::move(serve)] {
+          while (!stop_) serve();
+        }) {}
+  ~Serving() {
+    stop_ = true;
+    thread_.join();
   }
-  void Run(const std::function<void()>& serve) {
-    thread = std::thread([this, serve] {
-      while (!stop) serve();
-    });
-  }
-  std::atomic<bool> stop{false};
-  std::thread thread;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
-TEST_F(ServedSlave, RtuAndAsciiOnThePseudoTerminalBesideTheServiceProtocol) {
+TEST(ServedSlave, RtuAndAsciiOnThePseudoTerminalBesideTheServiceProtocol) {
   TransducerSim transducer;
   ModbusOptions options;
   ModbusService modbus(options);
@@ -45,7 +47,7 @@ TEST_F(ServedSlave, RtuAndAsciiOnThePseudoTerminalBesideTheServiceProtocol) {
   std::string error;
   ASSERT_TRUE(pty.Start(error)) << error;
   ASSERT_TRUE(modbus.Start(pty, error)) << error;
-  Run([&] { pty.Serve(20); });
+  Serving serving([&] { pty.Serve(20); });
 
   quenor::SerialLink link;
   ASSERT_EQ(link.Open(pty.SlavePath()), 1);
@@ -66,7 +68,7 @@ TEST_F(ServedSlave, RtuAndAsciiOnThePseudoTerminalBesideTheServiceProtocol) {
   EXPECT_EQ(reply.size(), 2u + 2 + 2 + 3);
 }
 
-TEST_F(ServedSlave, TcpOnLoopbackWithSplitReplies) {
+TEST(ServedSlave, TcpOnLoopbackWithSplitReplies) {
   ModbusOptions options;
   options.slave.splitParts = 3;
   options.slave.splitGapMs = 20;
@@ -74,7 +76,7 @@ TEST_F(ServedSlave, TcpOnLoopbackWithSplitReplies) {
   ModbusTcpServer server(slave);
   std::string error;
   ASSERT_TRUE(server.Start(0, error)) << error;
-  Run([&] { server.Serve(20); });
+  Serving serving([&] { server.Serve(20); });
 
   auto stream = ConnectTcpStream({0x7F000001, server.Port()}, 2000);
   ASSERT_TRUE(stream);

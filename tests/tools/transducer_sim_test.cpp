@@ -67,5 +67,30 @@ TEST_F(SimIdentify, LegacyAnswersInModbusAscii) {
   EXPECT_EQ(std::string(reply.begin(), reply.end()), ":0164AABBCC6A\r\n");
 }
 
+// The command prints the log as it grows, however long the simulator runs.
+TEST(SimLog, ReadOutGoesOnPastTheEntriesKept) {
+  TransducerSim device;
+  // A MODBUS ASCII frame with a bad LRC: one log entry each.
+  auto badFrame = [&] {
+    for (char c : std::string(":0064009D\r\n")) device.Receive(static_cast<uint8_t>(c), TransducerSim::AsciiMode());
+  };
+  size_t place = 0;
+  int printed = 0;
+  for (int round = 0; round < 30; ++round) {
+    for (int i = 0; i < 100; ++i) badFrame();
+    const std::vector<std::string> entries = device.LogSince(place);
+    ASSERT_EQ(entries.size(), 100u) << "round " << round;
+    EXPECT_EQ(entries.back(), "MODBUS ASCII frame with a bad LRC ignored");
+    printed += static_cast<int>(entries.size());
+  }
+  EXPECT_EQ(printed, 3000);
+  EXPECT_TRUE(device.LogSince(place).empty());
+
+  // A reader that falls behind by more than is kept gets the entries kept.
+  for (int i = 0; i < 1500; ++i) badFrame();
+  EXPECT_EQ(device.LogSince(place).size(), 1000u);
+  EXPECT_TRUE(device.LogSince(place).empty());
+}
+
 }  // namespace
 }  // namespace vqd::sim

@@ -64,10 +64,7 @@ std::vector<ModbusRegister> BuiltInRegisterMap(unsigned model) {
 
 ModbusSlave::ModbusSlave(ModbusSlaveConfig config) : config_(std::move(config)) {}
 
-void ModbusSlave::Note(const std::string& text) {
-  log_.push_back(text);
-  if (log_.size() > 1000) log_.erase(log_.begin());
-}
+void ModbusSlave::Note(const std::string& text) { log_.Note(text); }
 
 UtcTime ModbusSlave::DeviceTime() {
   return EpochMsToUtc(UtcToEpochMs(GetClock().UtcNow()) + clockOffsetMs_);

@@ -22,6 +22,7 @@
 #include "common/core/memory_line.h"
 #include "common/core/memory_stream.h"
 #include "common/core/serial_port.h"
+#include "tools/sim/sim_log.h"
 
 namespace vqd::sim {
 
@@ -90,7 +91,8 @@ class ModbusSlave : public LineDevice, public StreamDevice {
   UtcTime DeviceTime();
 
   int RequestsSeen() const { return requests_; }
-  const std::vector<std::string>& Log() const { return log_; }
+  // The log entries from number next on; next moves past them.
+  std::vector<std::string> LogSince(size_t& next) const { return log_.Since(next); }
 
  private:
   void OnRtuByte(uint8_t b, const LineMode& mode);
@@ -111,7 +113,7 @@ class ModbusSlave : public LineDevice, public StreamDevice {
   std::vector<uint8_t> streamBuffer_;
   int requests_ = 0;
   int64_t clockOffsetMs_ = 0;
-  std::vector<std::string> log_;
+  SimLog log_;
 };
 
 // Serves a slave over MODBUS TCP on a loopback port.

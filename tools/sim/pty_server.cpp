@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,7 +58,8 @@ bool PtyServer::Start(std::string& error) {
   }
   // Keeping a descriptor of the slave open means the master sees no hang-up
   // between two programs' sessions. The programs open it exclusively, which
-  // this descriptor does not prevent.
+  // this descriptor does not prevent; it also lets Serve release the
+  // terminal when a program dies holding it.
   keepSlave_ = slave;
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   return true;
@@ -69,7 +72,22 @@ LineMode PtyServer::CurrentMode() {
   return LineMode{};
 }
 
+// The programs open the terminal exclusively: a lock and the terminal's
+// exclusive flag. A program that dies loses its lock, but the flag stays,
+// since keepSlave_ keeps the terminal from being closed for good, and would
+// keep out everybody but root. The flag set while nobody holds the lock
+// means that its program has gone: then it is cleared. (A program that sets
+// the flag without the lock loses the flag this way, not the terminal.)
+void PtyServer::ReleaseAbandonedTerminal() {
+  int exclusive = 0;
+  if (keepSlave_ < 0 || ioctl(keepSlave_, TIOCGEXCL, &exclusive) != 0 || !exclusive) return;
+  if (flock(keepSlave_, LOCK_EX | LOCK_NB) != 0) return;  // its program is still there
+  ioctl(keepSlave_, TIOCNXCL);
+  flock(keepSlave_, LOCK_UN);
+}
+
 void PtyServer::Serve(int timeoutMs) {
+  ReleaseAbandonedTerminal();
   Clock& clock = GetClock();
   const int64_t end = clock.NowMs() + timeoutMs;
   for (;;) {

@@ -37,7 +37,8 @@ class PtyServer {
   // The path the programs open.
   const std::string& SlavePath() const { return slavePath_; }
   // Serves for up to timeoutMs (real time): passes received bytes to the
-  // device and sends its answers when they are due.
+  // device and sends its answers when they are due. A terminal left
+  // exclusive by a program that went away is released first.
   void Serve(int timeoutMs);
 
  private:
@@ -46,6 +47,7 @@ class PtyServer {
     std::vector<uint8_t> bytes;
   };
   LineMode CurrentMode();
+  void ReleaseAbandonedTerminal();
 
   struct Device {
     std::function<void(uint8_t, const LineMode&)> receive;

@@ -1,5 +1,7 @@
 #include "tools/sim/transducer_sim.h"
 
+#include <algorithm>
+
 #include "common/core/checksum.h"
 #include "common/core/clock.h"
 #include "common/core/format.h"
@@ -36,7 +38,16 @@ bool TransducerSim::InServiceMode() const { return GetClock().NowMs() < serviceU
 
 void TransducerSim::Note(const std::string& text) {
   log_.push_back(text);
-  if (log_.size() > 1000) log_.erase(log_.begin());
+  ++logCount_;
+  if (log_.size() > kLogKept) log_.pop_front();
+}
+
+std::vector<std::string> TransducerSim::LogSince(size_t& next) const {
+  // log_ holds the entries numbered first .. logCount_ - 1.
+  const size_t first = logCount_ - log_.size();
+  const size_t from = std::clamp(next, first, logCount_) - first;
+  next = logCount_;
+  return std::vector<std::string>(log_.begin() + static_cast<std::ptrdiff_t>(from), log_.end());
 }
 
 void TransducerSim::Send(const std::vector<uint8_t>& bytes, const LineMode& mode) {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -71,7 +72,12 @@ class TransducerSim : public LineDevice {
   // What happened, for tests and the command's log.
   int WakeUps() const { return wakeUps_; }
   int ProbesSeen() const { return probes_; }
-  const std::vector<std::string>& Log() const { return log_; }
+  // The log entries noted since the caller last asked; next is the caller's
+  // place in the log (0 at first, counting every entry ever noted), moved
+  // past what is returned. Only the latest kLogKept entries are kept: a
+  // caller further behind gets those.
+  std::vector<std::string> LogSince(size_t& next) const;
+  static constexpr size_t kLogKept = 1000;
   bool InServiceMode() const;
 
   static LineMode ServiceMode();  // 19200,E,8,1
@@ -97,7 +103,8 @@ class TransducerSim : public LineDevice {
   std::vector<uint8_t> rtu_;
   int wakeUps_ = 0;
   int probes_ = 0;
-  std::vector<std::string> log_;
+  std::deque<std::string> log_;  // the latest entries
+  size_t logCount_ = 0;           // entries ever noted
 };
 
 }  // namespace vqd::sim

@@ -8,10 +8,9 @@
 // terminal, MODBUS TCP on loopback with --tcp PORT).
 //
 // It prints the terminal's path; with --port it also links COMn to it in the
-// port folder, so the program's port combo reaches it by name.
-#include <sys/stat.h>
-#include <unistd.h>
-
+// port folder, so the program's port combo reaches it by name. A name that
+// already has an entry there is refused, and only its own link is removed at
+// the end.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +19,7 @@
 #include "common/core/format.h"
 #include "common/core/port_map.h"
 #include "tools/sim/modbus_service.h"
+#include "tools/sim/port_link.h"
 #include "tools/sim/pty_server.h"
 #include "tools/sim/transducer_sim.h"
 
@@ -32,7 +32,8 @@ void OnSignal(int) { g_stop = 1; }
 int Usage() {
   std::fprintf(stderr,
                "usage: vqd-sim transducer [--port COMn] [--legacy] [--ethernet] [--word HEX] [--id HEX]\n"
-               "  --port COMn   link COMn in the port folder (%s) to the simulator\n"
+               "  --port COMn   link COMn in the port folder (%s) to the simulator;\n"
+               "                a name that has an entry there already is refused\n"
                "  --legacy      an older transducer without service mode (MODBUS ASCII)\n"
                "  --ethernet    the Ethernet variant\n"
                "  --word HEX    device word of the wake-up answer (default 0102)\n"
@@ -79,28 +80,14 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::string link;
-  if (!portName.empty()) {
-    std::string folder = vqd::PortFolder();
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    // Make the folder (and its parents) if missing.
-    for (size_t pos = 1; (pos = folder.find('/', pos)) != std::string::npos; ++pos)
-      mkdir(folder.substr(0, pos).c_str(), 0755);
-    link = folder + portName;
-    struct stat st;
-    if (lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-      std::fprintf(stderr, "vqd-sim: %s exists and is no link; not replaced\n", link.c_str());
-      return 1;
-    }
-    unlink(link.c_str());
-    if (symlink(server.SlavePath().c_str(), link.c_str()) != 0) {
-      std::fprintf(stderr, "vqd-sim: cannot link %s: %s\n", link.c_str(), std::strerror(errno));
-      return 1;
-    }
+  vqd::sim::PortLink link;
+  if (!portName.empty() && !link.Create(portName, server.SlavePath(), error)) {
+    std::fprintf(stderr, "vqd-sim: %s\n", error.c_str());
+    return 1;
   }
 
   std::printf("Simulated transducer on %s\n", server.SlavePath().c_str());
-  if (!link.empty()) std::printf("Linked as %s (%s)\n", portName.c_str(), link.c_str());
+  if (!link.Path().empty()) std::printf("Linked as %s (%s)\n", portName.c_str(), link.Path().c_str());
   if (modbus.ServesTcp()) std::printf("MODBUS TCP on 127.0.0.1:%u\n", static_cast<unsigned>(modbus.TcpPort()));
   std::printf("Press Ctrl+C to stop.\n");
   std::fflush(stdout);
@@ -112,14 +99,9 @@ int main(int argc, char** argv) {
   while (!g_stop) {
     server.Serve(modbus.ServesTcp() ? 50 : 100);
     modbus.Serve(50);
-    const auto& log = device.Log();
-    if (logged > log.size()) logged = 0;
-    for (; logged < log.size(); ++logged) std::printf("%s\n", log[logged].c_str());
-    const auto& modbusLog = modbus.Slave().Log();
-    if (modbusLogged > modbusLog.size()) modbusLogged = 0;
-    for (; modbusLogged < modbusLog.size(); ++modbusLogged) std::printf("MODBUS: %s\n", modbusLog[modbusLogged].c_str());
+    for (const std::string& entry : device.LogSince(logged)) std::printf("%s\n", entry.c_str());
+    for (const std::string& entry : modbus.Slave().LogSince(modbusLogged)) std::printf("MODBUS: %s\n", entry.c_str());
     std::fflush(stdout);
   }
-  if (!link.empty()) unlink(link.c_str());
   return 0;
 }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -14,27 +13,12 @@
 #include <vector>
 
 #include "common/core/serial_link.h"
+#include "tests/support/scoped_env.h"
 
 namespace vqd {
 namespace {
 
-// Sets or unsets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 // A temporary folder tmp/ with the port folder tmp/ports/ in it and a
 // pseudo-terminal to link to.
@@ -55,11 +39,13 @@ class PortFolderTest : public ::testing::Test {
     Touch(folder_ + "COM4");           // no link at all
     Touch(tmp_ + "/x");                // outside the folder
     Link(pty_, "НЕТ");                 // any name may have an entry
+    Link(tmp_ + "/gone", "com1");      // names differing in case only: the
+                                       // exact one first, else the first in order
     env_.emplace("VQD_PORTS", folder_.c_str());
   }
   void TearDown() override {
     env_.reset();
-    for (const char* n : {"COM3", "COM6", "COM1", "COM5", "COM4", "НЕТ"}) unlink((folder_ + n).c_str());
+    for (const char* n : {"COM3", "COM6", "COM1", "COM5", "COM4", "НЕТ", "com1"}) unlink((folder_ + n).c_str());
     unlink((tmp_ + "/x").c_str());
     rmdir(folder_.c_str());
     rmdir(tmp_.c_str());
@@ -103,7 +89,16 @@ TEST_F(PortFolderTest, NamesResolve) {
       {"COM", ""},
       {"COMx", ""},
       {"COM2x", ""},
-      {"com2", ""},
+      // As on the platform the names come from, letter case does not count.
+      {"com3", pty_},
+      {"Com6", pty_},
+      {"cOM4", folder_ + "COM4"},
+      {"com1", folder_ + "com1"},
+      {"cOm1", pty_},
+      {"com2", "/dev/ttyS1"},
+      {"cOm255", "/dev/ttyS254"},
+      {"нет", ""},  // only ASCII letters are folded
+      {"/DEV/ttyUSB0", ""},
       {" COM2", ""},
       {"COM-1", ""},
       {"COM1000000000000", ""},
@@ -127,7 +122,7 @@ TEST_F(PortFolderTest, OpenThroughTheDefaultOpenerReachesTheLinkedDevice) {
   ASSERT_EQ(link.SetMode("19200,E,8,1"), 1);
   EXPECT_EQ(link.Open("COM4"), 0);  // a regular file is refused
   EXPECT_EQ(link.Open("COM5"), 0);
-  ASSERT_EQ(link.Open("COM3"), 1);
+  ASSERT_EQ(link.Open("com3"), 1);  // a name stored in lower case
   SerialLink other;
   EXPECT_EQ(other.Open("COM6"), 0);  // the same device under another name is busy
 
@@ -140,20 +135,19 @@ TEST_F(PortFolderTest, OpenThroughTheDefaultOpenerReachesTheLinkedDevice) {
   EXPECT_EQ(std::vector<uint8_t>(got, got + frame.size()), frame);
 }
 
-TEST(PortFolderDefault, FollowsHome) {
+TEST(PortFolderDefault, LiesInTheUsersConfigFolder) {
   ScopedEnv noPorts("VQD_PORTS", nullptr);
+  ScopedEnv home("HOME", "/home/engineer");
   {
-    ScopedEnv home("HOME", "/home/engineer");
-    EXPECT_EQ(PortFolder(), "/home/engineer/.config/vqd/ports/");
-    ScopedEnv empty("VQD_PORTS", "");
-    EXPECT_EQ(PortFolder(), "/home/engineer/.config/vqd/ports/");
-    ScopedEnv own("VQD_PORTS", "/srv/ports");
-    EXPECT_EQ(PortFolder(), "/srv/ports/");
+    ScopedEnv config("XDG_CONFIG_HOME", "/srv/config");
+    EXPECT_EQ(PortFolder(), "/srv/config/vqd/ports/");
   }
-  ScopedEnv noHome("HOME", nullptr);
-  const passwd* pw = getpwuid(getuid());
-  ASSERT_NE(pw, nullptr);
-  EXPECT_EQ(PortFolder(), std::string(pw->pw_dir) + "/.config/vqd/ports/");
+  ScopedEnv noConfig("XDG_CONFIG_HOME", nullptr);
+  EXPECT_EQ(PortFolder(), "/home/engineer/.config/vqd/ports/");
+  ScopedEnv empty("VQD_PORTS", "");
+  EXPECT_EQ(PortFolder(), "/home/engineer/.config/vqd/ports/");
+  ScopedEnv own("VQD_PORTS", "/srv/ports");
+  EXPECT_EQ(PortFolder(), "/srv/ports/");
 }
 
 }  // namespace

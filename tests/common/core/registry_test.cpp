@@ -209,6 +209,38 @@ TEST_F(RegistryTest, RewriteKeepsLinesItDoesNotUnderstand) {
   EXPECT_EQ(files, 1u);
 }
 
+TEST_F(RegistryTest, AKeyFileThatIsALinkIsWrittenThrough) {
+  // The user keeps the key file elsewhere (a dotfiles folder) and links it
+  // in; one link is relative and leads through a second link.
+  fs::create_directories(dir_ / "dotfiles");
+  const fs::path kept = dir_ / "dotfiles" / "mirtal.reg";
+  std::ofstream(kept, std::ios::binary) << "# mine\n";
+  const fs::path folder = KeyFile("HKEY_CURRENT_USER", "Software");
+  fs::create_directories(folder);
+  fs::create_symlink(kept, dir_ / "dotfiles" / "current.reg");
+  fs::create_symlink("../../../../dotfiles/current.reg", folder / "MirtalParam.reg");
+
+  RegistryKey key;
+  ASSERT_TRUE(key.Create(RegistryHive::CurrentUser, "Software\\MirtalParam"));
+  ASSERT_TRUE(key.SetString("COM port", "COM2"));
+  ASSERT_TRUE(key.SetDword("Count", 10));
+  EXPECT_TRUE(fs::is_symlink(folder / "MirtalParam.reg"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "dotfiles" / "current.reg"));
+  EXPECT_EQ(Read(kept), "# mine\n\"COM port\"=sz:\"COM2\"\n\"Count\"=dword:0000000a\n");
+  std::string value;
+  EXPECT_TRUE(key.QueryString("COM port", value, 10));
+  EXPECT_EQ(value, "COM2");
+  // No temporary file is left beside the link or the file.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "dotfiles"), fs::directory_iterator()), 2);
+
+  // A link to a file that is not there yet: the file is made where it points.
+  fs::remove(kept);
+  ASSERT_TRUE(key.SetString("COM port", "COM3"));
+  EXPECT_TRUE(fs::is_symlink(folder / "MirtalParam.reg"));
+  EXPECT_EQ(Read(kept), "\"COM port\"=sz:\"COM3\"\n");
+}
+
 TEST_F(RegistryTest, WritesFailCleanlyWhenTheKeyFolderVanishes) {
   RegistryKey key;
   ASSERT_TRUE(key.Create(RegistryHive::CurrentUser, "Software\\MirtalParam"));

@@ -3,6 +3,7 @@
 // bytes are there.
 #include "common/core/termios_port.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -21,6 +22,26 @@
 
 #include "common/core/serial_link.h"
 
+// The port's wait for written bytes to leave, before it changes the line
+// mode, goes through this stand-in: the next drainFailures calls fail with
+// drainErrno, the others are the C library's own.
+namespace {
+int drainCalls = 0;
+int drainFailures = 0;
+int drainErrno = 0;
+}  // namespace
+
+extern "C" int tcdrain(int fd) {
+  ++drainCalls;
+  if (drainFailures > 0) {
+    --drainFailures;
+    errno = drainErrno;
+    return -1;
+  }
+  static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "tcdrain"));
+  return real(fd);
+}
+
 namespace vqd {
 namespace {
 
@@ -33,6 +54,7 @@ class Pty : public ::testing::Test {
     slavePath_ = name;
   }
   void TearDown() override {
+    drainFailures = 0;
     if (master_ >= 0) close(master_);
     if (slave_ >= 0) close(slave_);
   }
@@ -131,6 +153,32 @@ TEST_F(Pty, PortReportsTheModeItSet) {
   ASSERT_TRUE(port->GetLineMode(got));
   EXPECT_EQ(got.baud, 76800u);
   EXPECT_EQ(got.stopBits, StopBits::Two);
+}
+
+TEST_F(Pty, ModeChangesOnlyAfterTheWrittenBytesHaveLeft) {
+  auto port = OpenTermiosPort(slavePath_);
+  ASSERT_NE(port, nullptr);
+  LineMode m;
+  m.baud = 76800;
+  // A drain interrupted by a signal is waited for again.
+  drainCalls = 0;
+  drainFailures = 2;
+  drainErrno = EINTR;
+  ASSERT_TRUE(port->SetLineMode(m));
+  EXPECT_EQ(drainCalls, 3);
+  LineMode got;
+  ASSERT_TRUE(port->GetLineMode(got));
+  EXPECT_EQ(got.baud, 76800u);
+
+  // A drain that fails otherwise: the bytes may still be leaving, so the
+  // mode stays.
+  LineMode slow = m;
+  slow.baud = 4800;
+  drainFailures = 1;
+  drainErrno = EIO;
+  EXPECT_FALSE(port->SetLineMode(slow));
+  ASSERT_TRUE(port->GetLineMode(got));
+  EXPECT_EQ(got.baud, 76800u);
 }
 
 TEST(TermiosSettingsBuilder, FramingAndRawMode) {

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -172,6 +173,37 @@ TEST(ProgressCtrl, ClampsAndSteps) {
   p.GetRange(lo, hi);
   EXPECT_EQ(lo, 0);
   EXPECT_EQ(hi, 700);
+}
+
+TEST(RadioButton, ReadsAsARadioButtonToAssistiveTechnology) {
+  ScriptedUi ui;
+  ScopedUi scope(&ui);
+  TestDlg dlg;
+  dlg.Create();
+  dlg.CheckDlgButton(kRadioA, 1);
+  dlg.Button(kRadioB)->setText("B && &b");
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(dlg.Button(kRadioA));
+  QAccessibleInterface* b = QAccessible::queryAccessibleInterface(dlg.Button(kRadioB));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(a->role(), QAccessible::RadioButton);
+  EXPECT_EQ(b->role(), QAccessible::RadioButton);
+  EXPECT_TRUE(a->state().checkable);
+  EXPECT_TRUE(a->state().checked);
+  EXPECT_FALSE(b->state().checked);
+  EXPECT_EQ(a->text(QAccessible::Name), "A");
+  EXPECT_EQ(b->text(QAccessible::Name), "B & b");
+
+  // Activated through the interface, a radio is clicked: the dialog keeps
+  // its group as for a click with the mouse.
+  QAccessibleActionInterface* action = b->actionInterface();
+  ASSERT_NE(action, nullptr);
+  ASSERT_FALSE(action->actionNames().isEmpty());
+  action->doAction(action->actionNames().first());
+  EXPECT_EQ(dlg.IsDlgButtonChecked(kRadioA), 0);
+  EXPECT_EQ(dlg.IsDlgButtonChecked(kRadioB), 1);
+  EXPECT_TRUE(b->state().checked);
+  EXPECT_FALSE(a->state().checked);
 }
 
 }  // namespace

@@ -110,6 +110,19 @@ TEST_F(ServiceModeTest, WakeAnswerDecidesTheEthernetVariant) {
   }
 }
 
+TEST_F(ServiceModeTest, AnOddProbeAnswerStillGetsTheDrainBeforeThePulses) {
+  // Five characters arrive while the probe's answer is awaited: no MODBUS
+  // ASCII transducer, so the pulses follow; the drain before them skips
+  // its wait for first bytes but still re-reads after 25 ms.
+  line.DeviceSend({':', '0', '1', '\r', '\n'}, TransducerSim::AsciiMode(), 300);
+  EXPECT_NE(EnterServiceMode(port, host), kNoServiceMode);
+  const int64_t probeSent = line.HostLog().front().timeMs;
+  const auto pulses = Pulses();
+  ASSERT_EQ(pulses.size(), 3u);
+  // 100 ms for the answer, 800 ms pause, 25 ms drain.
+  EXPECT_EQ(pulses[0].second - probeSent, 925);
+}
+
 TEST_F(ServiceModeTest, AnswerFFFFAtFastPulsesLeadsToSlowPulses) {
   device.Config().slowWakeOnly = true;
   device.Config().deviceWord = 0x0A0B;

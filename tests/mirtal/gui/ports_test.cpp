@@ -2,6 +2,7 @@
 // controls: protocol choices by model variant, address limits with their
 // messages, the address spins, the IEC field sizes and defaults, the baud
 // limit of older models, the line-mode bytes, the ratios and the wiring.
+#include <QAccessible>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -602,6 +603,14 @@ TEST_F(PortsTest, TheWiringRadiosSetTheWiringAndRepaintTheList) {
   } counter;
   QApplication::processEvents();
   viewport->installEventFilter(&counter);
+
+  // Assistive technology reads them as radio buttons.
+  for (int id : {1037, 1038}) {
+    QAccessibleInterface* radio = QAccessible::queryAccessibleInterface(d.Button(id));
+    ASSERT_NE(radio, nullptr);
+    EXPECT_EQ(radio->role(), QAccessible::RadioButton) << id;
+    EXPECT_EQ(radio->text(QAccessible::Name), d.Button(id)->text());
+  }
 
   d.Button(1037)->click();
   EXPECT_EQ(d.m_nWiring, 32);
