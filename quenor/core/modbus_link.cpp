@@ -81,26 +81,26 @@ std::optional<std::vector<uint8_t>> SerialLink::CollectTcp(vqd::StreamBackend& s
   }
 }
 
-ReplyStatus SerialLink::ReceiveRtu(std::vector<uint8_t>& reply, vqd::StreamBackend* stream) {
+ReplyStatus SerialLink::Receive(std::vector<uint8_t>& reply, vqd::StreamBackend* stream, bool ascii) {
   facts_ = {};
-  if (!stream) return CheckRtuReply(CollectSerial(), reply, &facts_);
+  const auto check = ascii ? CheckAsciiReply : CheckRtuReply;
+  if (!stream) return check(CollectSerial(), reply, &facts_);
   const std::optional<std::vector<uint8_t>> tcp = CollectTcp(*stream);
   if (!tcp) return kReplyNothing;
   facts_.transactionId = MbapTransactionId(*tcp);
-  const std::optional<std::vector<uint8_t>> frame = TcpFrameToRtu(*tcp);
+  // Over TCP the frame carries no check characters: the serial form is
+  // rebuilt with its own, and then checked like a serial reply.
+  const std::optional<std::vector<uint8_t>> frame = ascii ? TcpFrameToAscii(*tcp) : TcpFrameToRtu(*tcp);
   if (!frame) return kReplyNothing;
-  return CheckRtuReply(*frame, reply, &facts_);
+  return check(*frame, reply, &facts_);
+}
+
+ReplyStatus SerialLink::ReceiveRtu(std::vector<uint8_t>& reply, vqd::StreamBackend* stream) {
+  return Receive(reply, stream, false);
 }
 
 ReplyStatus SerialLink::ReceiveAscii(std::vector<uint8_t>& reply, vqd::StreamBackend* stream) {
-  facts_ = {};
-  if (!stream) return CheckAsciiReply(CollectSerial(), reply, &facts_);
-  const std::optional<std::vector<uint8_t>> tcp = CollectTcp(*stream);
-  if (!tcp) return kReplyNothing;
-  facts_.transactionId = MbapTransactionId(*tcp);
-  const std::optional<std::vector<uint8_t>> text = TcpFrameToAscii(*tcp);
-  if (!text) return kReplyNothing;
-  return CheckAsciiReply(*text, reply, &facts_);
+  return Receive(reply, stream, true);
 }
 
 void AppendTimePayload(std::vector<uint8_t>& payload, const vqd::UtcTime& t) {

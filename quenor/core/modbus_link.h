@@ -49,6 +49,7 @@ class SerialLink : public vqd::NamedSerialLink {
   const ReplyFacts& LastReplyFacts() const { return facts_; }
 
  private:
+  ReplyStatus Receive(std::vector<uint8_t>& reply, vqd::StreamBackend* stream, bool ascii);
   std::vector<uint8_t> CollectSerial();
   // The first complete MBAP frame; nullopt when none came in time.
   std::optional<std::vector<uint8_t>> CollectTcp(vqd::StreamBackend& stream);

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "common/core/clock.h"
 #include "common/core/memory_stream.h"
 #include "common/core/tcp_stream.h"
+#include "tests/support/net_time.h"
 
 namespace vqd {
 namespace {
@@ -86,17 +89,36 @@ TEST_F(MemoryConnection, RefusedUnansweredAndReset) {
   EXPECT_EQ(connector.Requests().size(), 3u);
 }
 
+TEST(MemoryStreamThreads, HostEndOnAWorkerThread) {
+  // Real clock: the worker waits on the host end while this thread plays
+  // the device.
+  MemoryStream stream;
+  auto host = stream.Connect(1000);
+  ASSERT_TRUE(host);
+  Bytes got;
+  std::thread worker([&] {
+    while (got.size() < 300) {
+      if (host->WaitReadable(2000) != StreamWait::Readable) break;
+      uint8_t buf[64];
+      size_t n = 0;
+      if (host->Receive(buf, sizeof buf, n) != StreamRead::Data) break;
+      got.insert(got.end(), buf, buf + n);
+      host->Send(buf, n);
+    }
+  });
+  for (int i = 0; i < 100; ++i) stream.PeerSend({1, 2, 3}, 0);
+  worker.join();
+  EXPECT_EQ(got.size(), 300u);
+  size_t echoed = 0;
+  for (const Bytes& b : stream.HostSends()) echoed += b.size();
+  EXPECT_EQ(echoed, 300u);
+}
+
 TEST(TcpStreamTest, LoopbackExchange) {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  uint16_t port = 0;
+  const int listener = test::ListenOnLoopback(port);
   ASSERT_GE(listener, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  socklen_t len = sizeof addr;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-  const Ipv4Endpoint to{0x7F000001, ntohs(addr.sin_port)};
+  const Ipv4Endpoint to{0x7F000001, port};
   EXPECT_EQ(DescribeEndpoint(to).substr(0, 10), "127.0.0.1:");
 
   auto s = ConnectTcpStream(to, 2000);

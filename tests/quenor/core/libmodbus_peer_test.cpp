@@ -2,11 +2,8 @@
 // pseudo-terminal and MODBUS TCP on loopback, in real time. The slave runs
 // on a thread of the test and serves a small map of input and holding
 // registers.
-#include <arpa/inet.h>
 #include <modbus/modbus.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -18,6 +15,7 @@
 #include "common/core/clock.h"
 #include "common/core/tcp_stream.h"
 #include "quenor/core/modbus_link.h"
+#include "tests/support/net_time.h"
 
 namespace quenor {
 namespace {
@@ -83,17 +81,8 @@ class LibmodbusSlave {
 void PollPeriod() { vqd::GetClock().SleepMs(150); }
 
 Bytes FixedTimePayload() {
-  vqd::UtcTime t;
-  t.year = 2015;
-  t.month = 3;
-  t.day = 7;
-  t.hour = 10;
-  t.minute = 5;
-  t.second = 30;
-  t.millisecond = 4;
-  t.dayOfWeek = 6;
   Bytes payload = {0, 4, 8};
-  AppendTimePayload(payload, t);
+  AppendTimePayload(payload, vqd::test::Utc(2015, 3, 7, 10, 5, 30, 4));
   return payload;
 }
 
@@ -133,19 +122,13 @@ TEST(LibmodbusPeer, RtuOnAPseudoTerminal) {
 }
 
 TEST(LibmodbusPeer, TcpOnLoopback) {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  uint16_t port = 0;
+  const int listener = vqd::test::ListenOnLoopback(port);
   ASSERT_GE(listener, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  socklen_t len = sizeof addr;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
   {
-    LibmodbusSlave slave(modbus_new_tcp("127.0.0.1", ntohs(addr.sin_port)));
+    LibmodbusSlave slave(modbus_new_tcp("127.0.0.1", port));
     slave.Serve(listener, true);
-    auto stream = vqd::ConnectTcpStream({0x7F000001, ntohs(addr.sin_port)}, 2000);
+    auto stream = vqd::ConnectTcpStream({0x7F000001, port}, 2000);
     ASSERT_TRUE(stream);
     SerialLink link;
     Bytes reply;

@@ -9,6 +9,7 @@
 #include "common/core/clock.h"
 #include "common/core/memory_line.h"
 #include "common/core/memory_stream.h"
+#include "tests/support/net_time.h"
 #include "tools/sim/modbus_slave.h"
 
 namespace quenor {
@@ -147,15 +148,7 @@ TEST_F(SerialMaster, ClockWriteIsEchoed) {
 }
 
 TEST(ClockPayload, FourAndThreeRegisterForms) {
-  vqd::UtcTime t;
-  t.year = 2015;
-  t.month = 3;
-  t.day = 7;
-  t.hour = 10;
-  t.minute = 5;
-  t.second = 30;
-  t.millisecond = 4;
-  t.dayOfWeek = 6;  // Saturday
+  const vqd::UtcTime t = vqd::test::Utc(2015, 3, 7, 10, 5, 30, 4);  // a Saturday
   Bytes four = {0, 4, 8};
   AppendTimePayload(four, t);
   EXPECT_EQ(four, (Bytes{0, 4, 8, 0x75, 0x34, 0x0A, 0x05, 0x03, 0xC7, 0x00, 0x0F}));
@@ -167,13 +160,7 @@ TEST(ClockPayload, FourAndThreeRegisterForms) {
 TEST(ClockPayload, WaitsForTheStartOfASecond) {
   vqd::VirtualClock clock;
   vqd::ScopedClock use(&clock);
-  vqd::UtcTime t;
-  t.year = 2024;
-  t.hour = 23;
-  t.minute = 59;
-  t.second = 29;
-  t.millisecond = 500;
-  clock.SetUtc(t);
+  clock.SetUtc(vqd::test::Utc(2024, 1, 1, 23, 59, 29, 500));
   Bytes payload = {0, 3, 7};
   SerialLink::BuildTimePayload(payload);
   EXPECT_EQ(clock.NowMs(), 500);

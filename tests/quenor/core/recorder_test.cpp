@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "common/core/text.h"
+#include "tests/support/net_time.h"
 
 namespace quenor {
 namespace {
@@ -26,17 +27,7 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-vqd::UtcTime At(int hour, int minute, int second, int ms) {
-  vqd::UtcTime t;
-  t.year = 2025;
-  t.month = 3;
-  t.day = 5;
-  t.hour = hour;
-  t.minute = minute;
-  t.second = second;
-  t.millisecond = ms;
-  return t;
-}
+vqd::UtcTime At(int hour, int minute, int second, int ms) { return vqd::test::Utc(2025, 3, 5, hour, minute, second, ms); }
 
 class RecordFile : public testing::Test {
  protected:
