@@ -1,13 +1,6 @@
 // Mirtal, the transducer configurator: the application object runs the main
 // dialog; the program ends when it closes.
-#include <QApplication>
-
-#include "common/gui/application.h"
+#include "common/gui/win_app.h"
 #include "mirtal/gui/mirtal_app.h"
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  vqd::gui::InitApplication(QString::fromUtf8(kMirtalProgramName));
-  theApp.InitInstance();
-  return 0;
-}
+int main(int argc, char** argv) { return vqd::gui::RunWinApp(argc, argv, theApp); }

@@ -50,9 +50,9 @@ bool ParseModeText(const std::string& textIn, LineMode& mode) {
   else return false;
 
   // The Russian words the combo boxes show, then the first letter only.
-  if (parityField == "НЕТ") parityField = "N";
-  else if (parityField == "НЕЧЕТ") parityField = "O";
-  else if (parityField == "ЧЕТ") parityField = "E";
+  if (parityField == kParityNoneText) parityField = "N";
+  else if (parityField == kParityOddText) parityField = "O";
+  else if (parityField == kParityEvenText) parityField = "E";
   Parity parity;
   switch (parityField.empty() ? 'N' : parityField[0]) {
     case 'E': parity = Parity::Even; break;

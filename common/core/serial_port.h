@@ -16,6 +16,21 @@ namespace vqd {
 enum class Parity { None, Odd, Even, Mark, Space };
 enum class StopBits { One, OnePointFive, Two };
 
+// The words the programs show for a parity, which mode texts may carry in
+// place of its letter.
+inline constexpr char kParityNoneText[] = "НЕТ";
+inline constexpr char kParityEvenText[] = "ЧЕТ";
+inline constexpr char kParityOddText[] = "НЕЧЕТ";
+// The word of a parity; "" for mark and space, which have none.
+constexpr const char* ParityWord(Parity parity) {
+  switch (parity) {
+    case Parity::None: return kParityNoneText;
+    case Parity::Even: return kParityEvenText;
+    case Parity::Odd: return kParityOddText;
+    default: return "";
+  }
+}
+
 struct LineMode {
   uint32_t baud = 9600;
   uint8_t dataBits = 8;

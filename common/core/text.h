@@ -23,4 +23,11 @@ std::string Utf8Left(std::string_view utf8, size_t n);
 // Characters from position pos on, n of them (npos: to the end).
 std::string Utf8Mid(std::string_view utf8, size_t pos, size_t n = std::string::npos);
 
+// Whether part occurs in text: a case-sensitive byte comparison, as the
+// programs classify register names and combo texts. An empty part occurs
+// in every text.
+inline bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
 }  // namespace vqd

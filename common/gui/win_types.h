@@ -25,6 +25,12 @@ inline constexpr int IDNO = 7;
 // Id of controls that nobody addresses (labels, frames).
 inline constexpr int IDC_STATIC = -1;
 
+// Resource ids that every program uses alike: the about box's template,
+// the text of its window-menu entry, and the program's icon.
+inline constexpr int IDD_ABOUTBOX = 100;
+inline constexpr int IDS_ABOUTBOX = 101;
+inline constexpr int IDR_MAINFRAME = 128;
+
 // ShowWindow commands.
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOW = 5;

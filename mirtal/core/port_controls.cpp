@@ -2,17 +2,18 @@
 
 #include <utility>
 
+#include "common/core/text.h"
+#include "mirtal/core/port_protocol.h"
+
 namespace mirtal {
+
+using vqd::Contains;
 
 namespace {
 
-bool Contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
-
 // Fills an empty protocol combo for the variant and selects the code's item.
 // Returns whether the combo was filled.
-bool FillIfEmpty(ComboState& combo, DevicePort port, ProtocolCode code, bool ethernet) {
+bool FillIfEmpty(ComboState& combo, DevicePort port, vqd::ProtocolCode code, bool ethernet) {
   if (!combo.items.empty()) return false;
   combo = ComboState(ProtocolItems(port, ethernet));
   combo.Select(ProtocolItemForCode(port, code, ethernet));
@@ -36,7 +37,7 @@ void EnableForProtocolText(std::string_view text, ControlChanges& changes) {
 void SelectExtDevLine(LineCombos& line) {
   line.baud.Select("19200");
   line.stop.Select("1");
-  line.parity.Select(kParityEvenText);
+  line.parity.Select(vqd::kParityEvenText);
 }
 
 }  // namespace
@@ -110,7 +111,7 @@ ControlChanges FillProtocolCombos(const PortFlags& flags, PortCombos& combos) {
     changes.SetText(port_id::kPort1Group, "RS-485");
     changes.EnableByStyle(port_id::kPort2Group, true);
     if (FillIfEmpty(combos.protocol2, DevicePort::kPort2, flags.protocol2, true) &&
-        flags.protocol2 == kProtocolIec) {
+        flags.protocol2 == vqd::kProtocolIec) {
       changes.Merge(EnableCyclicControls(true));
     }
     FillIfEmpty(combos.protocol1, DevicePort::kPort1, flags.protocol1, true);
@@ -134,7 +135,7 @@ ControlChanges UpdateProtocolControls(const PortFlags& flags, PortCombos& combos
   }
   const std::string text1 = combos.protocol1.SelectedText();
   EnableForProtocolText(text1, changes);
-  const bool extDev1 = Contains(text1, kExtDevText);
+  const bool extDev1 = Contains(text1, vqd::kExtDevText);
   for (int id : {port_id::kPort1Baud, port_id::kPort1Stop, port_id::kPort1Parity}) {
     changes.EnableByStyle(id, !extDev1);
   }
@@ -147,7 +148,7 @@ ControlChanges UpdateProtocolControls(const PortFlags& flags, PortCombos& combos
     const std::string text2 = combos.protocol2.SelectedText();
     changes.Merge(FillProtocolCombos(flags, combos));
     EnableForProtocolText(text2, changes);
-    if (Contains(text2, kExtDevText)) {
+    if (Contains(text2, vqd::kExtDevText)) {
       for (int id : {port_id::kPort2Baud, port_id::kPort2Stop, port_id::kPort2Parity}) {
         changes.EnableByStyle(id, false);
       }
@@ -178,8 +179,8 @@ ControlChanges EnableCyclicControls(bool enable) {
 
 bool ExtDevInUse(std::string_view protocol1Text, std::string_view protocol2Text,
                  bool extendedProtocol) {
-  return Contains(protocol1Text, kExtDevText) ||
-         (extendedProtocol && Contains(protocol2Text, kExtDevText));
+  return Contains(protocol1Text, vqd::kExtDevText) ||
+         (extendedProtocol && Contains(protocol2Text, vqd::kExtDevText));
 }
 
 ControlChanges RatioControls(bool extDevInUse, bool mappedModel) {

@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "mirtal/core/port_settings.h"
+#include "common/core/protocol_code.h"
+#include "mirtal/core/combo_state.h"
+#include "mirtal/core/line_combos.h"
 
 namespace mirtal {
 
@@ -98,8 +100,8 @@ struct PortCombos {
 struct PortFlags {
   bool ethernet = false;          // m_bEthernet
   bool extendedProtocol = false;  // m_bExtendedProtocol
-  ProtocolCode protocol1 = kProtocolModbusAscii;  // m_nProtocol1
-  ProtocolCode protocol2 = kProtocolExtDev;       // m_nProtocol2
+  vqd::ProtocolCode protocol1 = vqd::kProtocolModbusAscii;  // m_nProtocol1
+  vqd::ProtocolCode protocol2 = vqd::kProtocolExtDev;       // m_nProtocol2
 };
 
 // Back to the RS-485 form: port-1 group "RS-485"; port 2's line combos,

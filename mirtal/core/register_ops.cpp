@@ -5,12 +5,14 @@
 #include <limits>
 
 #include "common/core/format.h"
+#include "common/core/quantity_keys.h"
+#include "common/core/text.h"
 
 namespace mirtal {
 
-namespace {
+using vqd::Contains;
 
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+namespace {
 
 template <size_t N>
 bool ContainsAny(std::string_view text, const std::array<std::string_view, N>& parts) {
@@ -96,6 +98,14 @@ int FindListRow(const RegisterModel& regs, std::string_view text) {
 int TemplateRowWithinName(const std::vector<RegisterRow>& templates, std::string_view name) {
   for (size_t j = 0; j < templates.size(); ++j) {
     if (Contains(name, templates[j].name)) return static_cast<int>(j);
+  }
+  return -1;
+}
+
+int TemplateRowOfQuantity(const std::vector<RegisterRow>& templates, int q) {
+  if (q < 0 || q >= vqd::kQNone) return -1;
+  for (size_t j = 0; j < templates.size(); ++j) {
+    if (vqd::QuantityIndex(templates[j].name) == q) return static_cast<int>(j);
   }
   return -1;
 }

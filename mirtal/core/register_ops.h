@@ -35,6 +35,10 @@ int GetSelectedRow(const std::vector<ListRow>& list);
 int FindListRow(const RegisterModel& regs, std::string_view text);
 // First template row whose name occurs within the given name, -1 when none.
 int TemplateRowWithinName(const std::vector<RegisterRow>& templates, std::string_view name);
+// First template row whose name holds the key of quantity index q (0..39,
+// vqd::QuantityIndex), -1 when none does or q is outside 0..39. A mapped
+// model's template rows 0..29 hold quantities 0..29 in key order.
+int TemplateRowOfQuantity(const std::vector<RegisterRow>& templates, int q);
 // Scale-record index of the register with that name: the template row j of
 // TemplateRowWithinName minus the time rows among template rows 0..j; -1
 // when no template row matches or the row is a time row.

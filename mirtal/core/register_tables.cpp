@@ -1,6 +1,5 @@
 #include "mirtal/core/register_tables.h"
 
-
 #include "common/core/format.h"
 #include "common/core/text.h"
 #include "mirtal/core/register_ops.h"
@@ -220,7 +219,7 @@ std::vector<RegisterRow> MakeDefaultRegisterTable() {
 std::string TemplateCoefficient(const std::string& displayName, std::string_view stored) {
   if (IsTimeRow(displayName)) return {};
   double v = vqd::ParseLeadingDouble(stored) * 5000;
-  if (displayName.find("Частота") != std::string::npos) v *= 10;
+  if (IsFrequencyRow(displayName)) v *= 10;
   return vqd::FormatFixed(v, 0);
 }
 
@@ -278,13 +277,13 @@ std::string DisplayRegisterName(std::string_view storedName) {
   std::string name(storedName);
   const size_t prime = name.find("Q'");
   if (prime != std::string::npos) name[prime + 1] = 'f';
-  if (name.find("Действующее значение напряжения") != std::string::npos) {
+  if (vqd::Contains(name, "Действующее значение напряжения")) {
     name = "Напряжение " + vqd::Utf8Mid(name, 32);
   }
-  if (name.find("Действующее значение силы тока") != std::string::npos) {
+  if (vqd::Contains(name, "Действующее значение силы тока")) {
     name = "Ток " + vqd::Utf8Mid(name, 31);
   }
-  if (name.find("Действующее значение междуфазного напряжения") != std::string::npos) {
+  if (vqd::Contains(name, "Действующее значение междуфазного напряжения")) {
     name = "Междуфазное напряжение " + vqd::Utf8Mid(name, 45);
   }
   return name;

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "common/gui/dialog.h"
+#include "mirtal/core/combo_state.h"
+#include "mirtal/core/line_combos.h"
 #include "mirtal/core/port_controls.h"
-#include "mirtal/core/port_settings.h"
 
 namespace mirtal_gui {
 

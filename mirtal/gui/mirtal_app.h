@@ -1,10 +1,10 @@
 // The application object of Mirtal: a global instance whose initialisation
 // runs the main dialog modally; the program ends when the dialog closes.
+// With the program's resources and the texts of its about box.
 #pragma once
 
-#include <QString>
-
-class QWidget;
+#include "common/gui/about_box.h"
+#include "common/gui/win_app.h"
 
 inline const char kMirtalProgramName[] = "Mirtal";
 
@@ -12,17 +12,15 @@ inline const char kMirtalProgramName[] = "Mirtal";
 // first dialog is built.
 void InitMirtalResources();
 
-class CMirtalApp {
+// Mirtal's about box and the window-menu entry that opens it.
+const vqd::gui::AboutBoxTexts& MirtalAboutTexts();
+
+class CMirtalApp : public vqd::gui::WinApp {
  public:
   CMirtalApp();
 
-  // Builds the main dialog, makes it the main window, runs it modally,
-  // destroys it and returns false: nothing is left for a message loop of
-  // the application's own.
-  bool InitInstance();
-
-  // The main window while the main dialog runs.
-  QWidget* m_pMainWnd = nullptr;
+  // Runs CMirtalDlg as the main window and returns false.
+  bool InitInstance() override;
 };
 
 extern CMirtalApp theApp;

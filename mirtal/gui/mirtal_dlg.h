@@ -29,7 +29,6 @@
 #include "common/core/registry.h"
 #include "common/core/serial_link.h"
 #include "common/gui/dialog.h"
-#include "mirtal/core/quantity_keys.h"
 #include "mirtal/core/register_tables.h"
 #include "mirtal/core/service_protocol.h"
 #include "mirtal/gui/resource.h"
@@ -79,7 +78,6 @@ class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
   bool m_bWriting = false;
   bool m_bRetried = false;
   bool m_bClockSync = false;
-  std::vector<std::string> QuantityKeys;
   std::fstream m_configFile;           // the configuration file
   std::string m_strFileText;
   std::vector<uint8_t> ImageBuffer;
@@ -119,7 +117,6 @@ class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
   std::vector<uint8_t> RatioBlock;
   std::vector<uint16_t> SetpointWords;
   std::vector<uint8_t> ReverseFlags;
-  mirtal::NominalPresetTable NominalPreset{};
   bool m_bServiceSession = false;
 
   // Control objects attached by DoDataExchange.
@@ -236,7 +233,9 @@ class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
   void UpdateExcludePfCheck();
   bool ExcludePfDpfRows();
   bool IncludePfDpfRows();
-  void SetRowFieldText(int quantity, int column, const std::string& text);
+  // Mapped models: sets a column of the list row that shows the template
+  // row (in the model and in the control); other template rows are ignored.
+  void SetRowFieldText(int templateRow, int column, const std::string& text);
   bool RecomputeScaleTable();
   // Mirrors Registers.list into list control 1027: all ten columns, the
   // item data (1 for four-wire-only quantities) and the selection.

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "mirtal/gui/about_dlg.h"
+#include "common/gui/about_box.h"
+#include "mirtal/gui/mirtal_app.h"
 #include "mirtal/gui/mirtal_dlg.h"
 
 using namespace vqd::gui;
@@ -52,8 +53,8 @@ void CMirtalDlg::OnLvnItemchangedList(Notification& n) { n.result = 0; }
 void CMirtalDlg::OnNMDblclkList(Notification&) {}
 
 void CMirtalDlg::OnSysCommand(unsigned id, intptr_t param) {
-  if ((id & 0xFFF0) == IDM_ABOUTBOX) {
-    CAboutDlg dlg;
+  if (IsAboutCommand(id)) {
+    CAboutDlg dlg(MirtalAboutTexts());
     dlg.DoModal();
   } else {
     Dialog::OnSysCommand(id, param);

@@ -2,10 +2,12 @@
 
 #include <QLineEdit>
 
+#include "common/core/line_mode_byte.h"
+#include "common/core/text.h"
+#include "common/gui/about_box.h"
 #include "common/gui/application.h"
 #include "common/gui/data_exchange.h"
-#include "common/core/text.h"
-#include "mirtal/core/port_settings.h"
+#include "mirtal/core/device_address.h"
 #include "mirtal/gui/mirtal_app.h"
 
 using namespace vqd::gui;
@@ -174,8 +176,7 @@ bool CMirtalDlg::OnInitDialog() {
   Dialog::OnInitDialog();
 
   // 2. The about entry of the window menu.
-  AppendSystemMenuSeparator();
-  AppendSystemMenuItem(IDM_ABOUTBOX, QStringLiteral("&About Mirtal 4"));
+  AppendAboutMenuItem(*this, MirtalAboutTexts().menuText);
 
   // 3. The program's icon.
   setWindowIcon(m_hIcon);
@@ -189,9 +190,8 @@ bool CMirtalDlg::OnInitDialog() {
   m_bMappedModel = false;
   m_bEthernet = false;
 
-  // 5. The quantity keys.
-  QuantityKeys.clear();
-  for (std::string_view key : mirtal::QuantityKeys) QuantityKeys.emplace_back(key);
+  // 5. The quantity keys are the fixed table vqd::QuantityKeys: nothing to
+  //    fill.
 
   // 6. The cell-size spin steps edit 1004 within 0..255; the ratio labels
   //    start disabled.
@@ -211,7 +211,7 @@ bool CMirtalDlg::OnInitDialog() {
   m_bE5Fc9 = false;
 
   // 8. Port 2's line settings.
-  DecodePort2Mode(mirtal::kPort2DefaultLineMode);
+  DecodePort2Mode(vqd::kPort2DefaultLineMode);
 
   // 9. The register list's columns.
   for (const RegisterListColumn& c : kRegisterListColumns) {
@@ -253,11 +253,11 @@ bool CMirtalDlg::OnInitDialog() {
   for (int id = IDC_VOLTAGE_RATIO_A; id <= IDC_CURRENT_RATIO_C; ++id) SetDlgItemText(id, "1");
 
   // 13. Port 1's line settings.
-  DecodePort1Mode(mirtal::kPort1DefaultLineMode);
+  DecodePort1Mode(vqd::kPort1DefaultLineMode);
   m_bServiceSession = false;
 
-  // 14. The scale presets.
-  NominalPreset = mirtal::NominalPreset();
+  // 14. The scale presets are the fixed table vqd::NominalPreset(): nothing
+  //     to fill.
 
   // 15. The address spins.
   m_spinAddress1->SetRange(mirtal::kModbusAddressSpinRange.min, mirtal::kModbusAddressSpinRange.max);

@@ -1,13 +1,22 @@
 // The main dialog's device port and protocol settings: line settings of
 // both ports, protocol choice, addresses, IEC 60870-5-101 fields, wiring,
 // transformation ratios and the Ethernet controls, on the rules of
-// mirtal/core/port_settings.h and port_controls.h.
+// mirtal/core (line_combos.h, port_protocol.h, device_address.h,
+// iec101_settings.h, wiring.h, ratio_edits.h) and port_controls.h.
 #include <QLineEdit>
 #include <QSignalBlocker>
 
 #include <optional>
 #include <string>
 
+#include "common/core/iec_options.h"
+#include "common/core/ratio_block.h"
+#include "mirtal/core/device_address.h"
+#include "mirtal/core/iec101_settings.h"
+#include "mirtal/core/line_combos.h"
+#include "mirtal/core/port_protocol.h"
+#include "mirtal/core/ratio_edits.h"
+#include "mirtal/core/wiring.h"
 #include "mirtal/gui/control_bridge.h"
 #include "mirtal/gui/mirtal_dlg.h"
 
@@ -130,7 +139,7 @@ void ApplyRatio(CMirtalDlg& dlg, mirtal::RatioKind kind) {
   dlg.RatioBlock.clear();
   dlg.UpdateData(true);
   mirtal::RatioTexts texts;
-  for (size_t i = 0; i < mirtal::kRatioCount; ++i) dlg.GetDlgItemText(IDC_VOLTAGE_RATIO_A + static_cast<int>(i), texts[i]);
+  for (size_t i = 0; i < vqd::kRatioCount; ++i) dlg.GetDlgItemText(IDC_VOLTAGE_RATIO_A + static_cast<int>(i), texts[i]);
   const mirtal::RatioEdit edit = mirtal::ApplyRatioEdit(kind, texts);
   const size_t firstEdit = kind == mirtal::RatioKind::kVoltage ? 0 : 3;
   for (size_t i = firstEdit; i < firstEdit + 3; ++i) {
@@ -181,7 +190,7 @@ void CMirtalDlg::OnCbnSelchangeAsduAddressSize() {
   const PortHandlerScope scope(*this);
   UpdateData(true);
   TakeComboNumber(m_cbAsduAddressSize, m_nAsduAddressSize);
-  if (m_nProtocol1 == mirtal::kProtocolIec) ApplyIec101Defaults(false);
+  if (m_nProtocol1 == vqd::kProtocolIec) ApplyIec101Defaults(false);
   else RestoreTemplateRows(false);
   UpdateData(false);
 }
@@ -297,13 +306,13 @@ void CMirtalDlg::ApplyIec101Defaults(bool recompute) {
 }
 
 void CMirtalDlg::IecOptionsToChecks() {
-  const mirtal::IecOptionChecks checks = mirtal::IecOptionsToChecks(m_nIecOptions);
+  const vqd::IecOptionChecks checks = vqd::IecOptionsToChecks(m_nIecOptions);
   m_bE5Fc0 = checks.e5Fc0;
   m_bE5Fc11 = checks.e5Fc11;
   m_bE5Fc9 = checks.e5Fc9;
 }
 
 uint8_t CMirtalDlg::ChecksToIecOptions() {
-  m_nIecOptions = mirtal::ChecksToIecOptions({m_bE5Fc0, m_bE5Fc11, m_bE5Fc9});
+  m_nIecOptions = vqd::ChecksToIecOptions({m_bE5Fc0, m_bE5Fc11, m_bE5Fc9});
   return m_nIecOptions;
 }

@@ -14,9 +14,13 @@
 #include <optional>
 
 #include "common/core/format.h"
-#include "mirtal/core/quantity_keys.h"
+#include "common/core/quantity_keys.h"
+#include "common/core/ratio_block.h"
+#include "mirtal/core/device_address.h"
+#include "mirtal/core/ratio_edits.h"
 #include "mirtal/core/register_ops.h"
-#include "mirtal/core/scale_records.h"
+#include "mirtal/core/scale_table.h"
+#include "mirtal/core/wiring.h"
 #include "mirtal/gui/control_bridge.h"
 #include "mirtal/gui/mirtal_dlg.h"
 
@@ -41,14 +45,14 @@ using ValueTexts = std::array<std::string, kValueColumnCount>;
 std::optional<ValueTexts> ValueColumns(const std::vector<uint8_t>& scaleRecords,
                                        const std::vector<uint16_t>& setpoints, int index,
                                        double nominalCode, const std::string& unit, bool showReverse) {
-  const std::optional<mirtal::ScaleRecord> record = mirtal::ReadScaleRecord(scaleRecords, index);
+  const std::optional<vqd::ScaleRecord> record = vqd::ReadScaleRecord(scaleRecords, index);
   if (!record) return std::nullopt;
   const size_t low = 2 * static_cast<size_t>(index);
   if (low + 1 >= setpoints.size()) return std::nullopt;
   ValueTexts texts;
-  texts[0] = mirtal::CodeToText(setpoints[low], *record);
-  texts[1] = mirtal::CodeToText(setpoints[low + 1], *record);
-  texts[2] = mirtal::CodeToText(nominalCode, *record);
+  texts[0] = vqd::CodeToText(setpoints[low], *record);
+  texts[1] = vqd::CodeToText(setpoints[low + 1], *record);
+  texts[2] = vqd::CodeToText(nominalCode, *record);
   texts[3] = unit;
   texts[4] = showReverse && record->reverse() ? "Да" : "Нет";
   return texts;
@@ -216,9 +220,9 @@ void CMirtalDlg::InsertTmdRow() {
   ShowRegisterList();
 }
 
-void CMirtalDlg::SetRowFieldText(int quantity, int column, const std::string& text) {
-  mirtal::SetRowFieldText(Registers, quantity, column, text);
-  const int row = mirtal::MappedListRowOfTemplate(quantity);
+void CMirtalDlg::SetRowFieldText(int templateRow, int column, const std::string& text) {
+  mirtal::SetRowFieldText(Registers, templateRow, column, text);
+  const int row = mirtal::MappedListRowOfTemplate(templateRow);
   if (m_list && row >= 0 && row < static_cast<int>(Registers.list.size()) && column >= 0 &&
       column < mirtal::kListColumnCount) {
     m_list->SetItemText(row, column, FromUtf8(text));
@@ -245,8 +249,8 @@ std::string CMirtalDlg::GetRowUnitText(int row) {
   if (row < 0 || row >= static_cast<int>(Registers.list.size())) return {};
   const std::string& name = Registers.list[static_cast<size_t>(row)].name();
   if (mirtal::IsTimeRow(name)) return {};  // no record, no unit
-  const std::optional<mirtal::ScaleRecord> record =
-      mirtal::ReadScaleRecord(ScaleRecords, mirtal::RecordIndexOfName(Registers.templates, name));
+  const std::optional<vqd::ScaleRecord> record =
+      vqd::ReadScaleRecord(ScaleRecords, mirtal::RecordIndexOfName(Registers.templates, name));
   if (!record) return {};  // the prefix is not known
   return mirtal::RowUnitText(name, record->flags);
 }
@@ -279,21 +283,24 @@ void CMirtalDlg::RefreshSetpointColumns() {
   }
 
   // A mapped model's records follow its template rows, one per quantity:
-  // each shown quantity takes the record of its key.
+  // each shown quantity takes the record of its key, and the texts go to
+  // the list row that shows the quantity's template row.
   if (m_bMappedModel) {
     for (size_t i = 0; i < rows.size(); ++i) {
       const std::string name = rows[i].name();
       if (mirtal::IsTimeRow(name)) continue;
-      const int k = mirtal::QuantityIndex(name);
-      if (k >= mirtal::kQNone) continue;
-      const int target = mirtal::MappedListRowOfTemplate(k);
-      if (target < 0 || target >= static_cast<int>(rows.size())) continue;
+      const int k = vqd::QuantityIndex(name);
+      if (k >= vqd::kQNone) continue;
       std::optional<ValueTexts> texts;
       if (extDev) {
         texts = ValueColumns(ScaleRecords, SetpointWords, k, NominalCodeOf(name, false),
                              GetRowUnitText(static_cast<int>(i)), false);
       }
-      SetValueColumns(rows[static_cast<size_t>(target)], texts);
+      const int templateRow = mirtal::TemplateRowOfQuantity(Registers.templates, k);
+      for (int c = 0; c < kValueColumnCount; ++c) {
+        const std::string text = texts ? (*texts)[static_cast<size_t>(c)] : std::string();
+        SetRowFieldText(templateRow, kFirstValueColumn + c, text);
+      }
     }
   }
   ShowRegisterList();
@@ -319,6 +326,6 @@ void CMirtalDlg::ShowRatioControls(bool extDev) {
 // A block shorter than 18 bytes shows 1 for each ratio it does not hold,
 // the value the scale records were computed with.
 void CMirtalDlg::ShowRatioEdits() {
-  const mirtal::RatioTexts texts = mirtal::RatioTextsFromValues(mirtal::ParseRatioBlock(RatioBlock));
+  const mirtal::RatioTexts texts = mirtal::RatioTextsFromValues(vqd::ParseRatioBlock(RatioBlock));
   for (size_t i = 0; i < texts.size(); ++i) SetDlgItemText(IDC_VOLTAGE_RATIO_A + static_cast<int>(i), texts[i]);
 }

@@ -1,13 +1,11 @@
-// Resource ids of Mirtal: dialogs, strings, the icon and the controls of
-// the main dialog.
+// Resource ids of Mirtal: its main dialog and the dialog's controls.
 #pragma once
 
 #include "common/gui/win_types.h"
 
-inline constexpr int IDD_ABOUTBOX = 100;
-inline constexpr int IDS_ABOUTBOX = 101;       // "&About Mirtal 4"
+// The about box (IDD_ABOUTBOX), its menu text (IDS_ABOUTBOX) and the icon
+// (IDR_MAINFRAME) have the ids of common/gui/win_types.h.
 inline constexpr int IDD_MIRTAL_DIALOG = 102;
-inline constexpr int IDR_MAINFRAME = 128;      // the program's icon
 
 // Controls of the main dialog.
 enum MirtalControlId : int {

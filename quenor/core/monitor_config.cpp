@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "common/core/format.h"
-#include "common/core/quantity_key.h"
 
 namespace quenor {
 
@@ -16,12 +15,12 @@ constexpr std::array<std::string_view, kReadingCount> kRecordLabels = {
 
 // What a 3-wire network lacks: the per-phase voltages, powers and power
 // factors, Uo, Io and the average phase voltage.
-constexpr int kThreeWireAbsent[] = {kUa,  kUb,  kUc,  kUo,  kIo,  kPa,  kPb,     kPc,  kQa,  kQb,  kQc,   kSa,
-                                    kSb,  kSc,  kQfa, kQfb, kQfc, kUphAvg, kPFa, kPFb, kPFc, kDPFa, kDPFb, kDPFc};
+constexpr int kThreeWireAbsent[] = {kQUa,  kQUb,  kQUc,  kQUo,  kQIo,  kQPa,  kQPb,     kQPc,  kQQa,  kQQb,  kQQc,   kQSa,
+                                    kQSb,  kQSc,  kQQfa, kQQfb, kQQfc, kQUphAvg, kQPFa, kQPFb, kQPFc, kQDPFa, kQDPFb, kQDPFc};
 
 }  // namespace
 
-int QuantityOfName(std::string_view name) { return vqd::FindNameKey(name, QuantityKeys, true); }
+int QuantityOfName(std::string_view name) { return vqd::FindQuantityKey(name, true); }
 
 std::string_view RecordLabel(int quantity) {
   if (quantity < 0 || quantity >= kReadingCount) return {};

@@ -12,36 +12,18 @@
 #include <string_view>
 #include <vector>
 
+#include "common/core/quantity_keys.h"
+
 namespace quenor {
 
 // ---- quantity keys -------------------------------------------------------------
 
-// The monitor's 41 quantity labels, index 0 to 40. The eight power-factor
-// keys carry their opening parenthesis, so "(PF" is not found inside "(DPF".
-inline constexpr std::array<std::string_view, 41> QuantityKeys = {
-    "Ua",   "Ub",    "Uc",    "Uo",    "Ia",    "Ib",    "Ic",   "Io",   "Uab",  "Ubc", "Uca",
-    "Pa",   "Pb",    "Pc",    "P",     "Qa",    "Qb",    "Qc",   "Q",    "Sa",   "Sb",  "Sc",
-    "S",    "Qfa",   "Qfb",   "Qfc",   "f",     "Uф.cp", "Icp",  "Ucp",  "(PFa", "(PFb", "(PFc",
-    "(PF",  "(DPFa", "(DPFb", "(DPFc", "(DPF",  "tms",   "thm",  "ty"};
-
-// Positions in QuantityKeys.
-enum Quantity : int {
-  kNoQuantity = -1,
-  kUa = 0, kUb = 1, kUc = 2, kUo = 3,
-  kIa = 4, kIb = 5, kIc = 6, kIo = 7,
-  kUab = 8, kUbc = 9, kUca = 10,
-  kPa = 11, kPb = 12, kPc = 13, kP = 14,
-  kQa = 15, kQb = 16, kQc = 17, kQ = 18,
-  kSa = 19, kSb = 20, kSc = 21, kS = 22,
-  kQfa = 23, kQfb = 24, kQfc = 25,
-  kF = 26, kUphAvg = 27, kIcp = 28, kUcp = 29,
-  kPFa = 30, kPFb = 31, kPFc = 32, kPF = 33,
-  kDPFa = 34, kDPFb = 35, kDPFc = 36, kDPF = 37,
-  kTms = 38, kThm = 39, kTy = 40,
-};
-
-// Quantities 0 to 37 have a reading; 38 to 40 are the device-time rows.
-inline constexpr int kReadingCount = 38;
+// The monitor lists the shared quantity keys in their order; positions are
+// the shared kQQ... names.
+using vqd::QuantityKeys;
+using enum vqd::QuantityIndexValue;
+using vqd::kReadingCount;
+inline constexpr int kNoQuantity = -1;
 
 // The quantity of a register name: the first key, in index order, whose
 // first occurrence in the name stands in parentheses, as in "(Ua)";

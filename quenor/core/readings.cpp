@@ -12,12 +12,12 @@ namespace {
 // factors (code / 1000) and the frequency.
 int FactorIndex(int q) {
   switch (q) {
-    case kUa: case kUb: case kUc: case kUphAvg: case kUo: return 0;
-    case kUab: case kUbc: case kUca: case kUcp: return 1;
-    case kIa: case kIb: case kIc: case kIcp: case kIo: return 2;
-    case kPa: case kPb: case kPc: case kQa: case kQb: case kQc:
-    case kSa: case kSb: case kSc: case kQfa: case kQfb: case kQfc: return 3;
-    case kP: case kQ: case kS: return 4;
+    case kQUa: case kQUb: case kQUc: case kQUphAvg: case kQUo: return 0;
+    case kQUab: case kQUbc: case kQUca: case kQUcp: return 1;
+    case kQIa: case kQIb: case kQIc: case kQIcp: case kQIo: return 2;
+    case kQPa: case kQPb: case kQPc: case kQQa: case kQQb: case kQQc:
+    case kQSa: case kQSb: case kQSc: case kQQfa: case kQQfb: case kQQfc: return 3;
+    case kQP: case kQQ: case kQS: return 4;
     default: return -1;
   }
 }
@@ -54,11 +54,11 @@ void DecodeAnswer(const RowTable& rows, const DivisorList& divisors, const std::
     const bool divide = physical && RowDivisor(divisors, k, divisor);
     auto divided = [&](double v) { return divide ? RoundHalfUp(v / divisor) : static_cast<int64_t>(v); };
 
-    if (q == kTms || q == kThm || q == kTy) {
+    if (q == kQtms || q == kQthm || q == kQty) {
       if (iecProtocol) continue;
-      if (q == kTms) readings.deviceMs = static_cast<uint16_t>(divided(raw));
-      if (q == kThm) readings.deviceHourMinute = static_cast<uint16_t>(divided(raw));
-    } else if (q == kF) {
+      if (q == kQtms) readings.deviceMs = static_cast<uint16_t>(divided(raw));
+      if (q == kQthm) readings.deviceHourMinute = static_cast<uint16_t>(divided(raw));
+    } else if (q == kQf) {
       readings.frequency = static_cast<double>(divided(raw));
     } else if (q >= 0) {
       // A 16-bit code is signed: 0xEC78 is -5000 before any divisor.
@@ -72,9 +72,9 @@ void DecodeAnswer(const RowTable& rows, const DivisorList& divisors, const std::
 
 void ComputeSequenceCurrents(Readings& readings, const ScaleFactors& scale) {
   const double f = scale[2];
-  const double a = readings.codes[kIa] * f;
-  const double b = readings.codes[kIb] * f;
-  const double c = readings.codes[kIc] * f;
+  const double a = readings.codes[kQIa] * f;
+  const double b = readings.codes[kQIb] * f;
+  const double c = readings.codes[kQIc] * f;
   if (a == 0) {
     readings.i1 = 0;
     readings.i2 = 0;
@@ -109,7 +109,7 @@ ReadingTexts FormatReadings(const Readings& readings, const ScaleFactors& scale,
   for (int q = 0; q < kReadingCount; ++q) {
     const double code = readings.codes[static_cast<size_t>(q)];
     std::string& text = t.values[static_cast<size_t>(q)];
-    if (q == kF) {
+    if (q == kQf) {
       text = physical ? vqd::FormatFixed(FoldFrequency(readings.frequency), 3) : vqd::FormatFixed(readings.frequency, 0);
     } else if (!physical) {
       text = vqd::FormatFixed(code, 0);

@@ -62,7 +62,7 @@ void ResetReadings(Readings& readings);
 
 // What the main dialog shows.
 struct ReadingTexts {
-  std::array<std::string, kReadingCount> values;  // per quantity 0..37; [kF] the frequency
+  std::array<std::string, kReadingCount> values;  // per quantity 0..37; [kQf] the frequency
   std::string i1;
   std::string i2;
   // The hidden Qf, "Фаза А", "Фаза B", "Фаза C" and Sl edits: always zero.

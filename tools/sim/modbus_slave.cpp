@@ -76,17 +76,17 @@ int64_t ModbusSlave::ValueOf(const ModbusRegister& reg) {
   const int q = QuantityOfName(reg.name);
   const double phase = (q % 3) * 2.1;
   switch (q) {
-    case kUa: case kUb: case kUc: case kUab: case kUbc: case kUca: case kUphAvg: case kUcp:
+    case kQUa: case kQUb: case kQUc: case kQUab: case kQUbc: case kQUca: case kQUphAvg: case kQUcp:
       return std::lround(Wave(t, 5000, 40, 7, phase));
-    case kUo: case kIo: return std::lround(Wave(t, 30, 10, 11, phase));
-    case kIa: case kIb: case kIc: case kIcp: return std::lround(Wave(t, 4000, 300, 13, phase));
-    case kPa: case kPb: case kPc: return std::lround(Wave(t, 3500, 200, 13, phase));
-    case kP: return std::lround(Wave(t, 3500, 200, 13, 0));
-    case kQa: case kQb: case kQc: case kQfa: case kQfb: case kQfc: return std::lround(Wave(t, -1200, 150, 17, phase));
-    case kQ: return std::lround(Wave(t, -1200, 150, 17, 0));
-    case kSa: case kSb: case kSc: case kS: return std::lround(Wave(t, 3800, 150, 13, phase));
-    case kF: return std::lround(Wave(t, 5000, 4, 19, 0));
-    case kPFa: case kPFb: case kPFc: case kPF: case kDPFa: case kDPFb: case kDPFc: case kDPF:
+    case kQUo: case kQIo: return std::lround(Wave(t, 30, 10, 11, phase));
+    case kQIa: case kQIb: case kQIc: case kQIcp: return std::lround(Wave(t, 4000, 300, 13, phase));
+    case kQPa: case kQPb: case kQPc: return std::lround(Wave(t, 3500, 200, 13, phase));
+    case kQP: return std::lround(Wave(t, 3500, 200, 13, 0));
+    case kQQa: case kQQb: case kQQc: case kQQfa: case kQQfb: case kQQfc: return std::lround(Wave(t, -1200, 150, 17, phase));
+    case kQQ: return std::lround(Wave(t, -1200, 150, 17, 0));
+    case kQSa: case kQSb: case kQSc: case kQS: return std::lround(Wave(t, 3800, 150, 13, phase));
+    case kQf: return std::lround(Wave(t, 5000, 4, 19, 0));
+    case kQPFa: case kQPFb: case kQPFc: case kQPF: case kQDPFa: case kQDPFb: case kQDPFc: case kQDPF:
       return std::lround(Wave(t, 940, 25, 23, phase));
     default: break;
   }

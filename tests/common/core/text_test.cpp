@@ -7,6 +7,15 @@
 namespace vqd {
 namespace {
 
+TEST(Text, ContainsIsACaseSensitiveSubstringTest) {
+  EXPECT_TRUE(Contains("Частота (f)", "Частота"));
+  EXPECT_TRUE(Contains("MODBUS RTU", "RTU"));
+  EXPECT_FALSE(Contains("MODBUS RTU", "rtu"));
+  EXPECT_FALSE(Contains("Время (tms)", "время"));
+  EXPECT_FALSE(Contains("", "x"));
+  EXPECT_TRUE(Contains("any", ""));
+}
+
 TEST(Text, Cp1251RoundTripsEveryAssignedByte) {
   std::string all;
   for (int b = 1; b < 256; ++b) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "mirtal/core/port_protocol.h"
+
 namespace mirtal {
 namespace {
 
@@ -32,8 +34,8 @@ PortCombos InitialCombos() {
   combos.protocol2 = ComboState(TemplateProtocolItems(DevicePort::kPort2));
   combos.line1 = TemplateLineCombos();
   combos.line2 = TemplateLineCombos();
-  DecodePortMode(kPort2DefaultLineMode, combos.line2);
-  DecodePortMode(kPort1DefaultLineMode, combos.line1);
+  DecodePortMode(vqd::kPort2DefaultLineMode, combos.line2);
+  DecodePortMode(vqd::kPort1DefaultLineMode, combos.line1);
   combos.protocol1.SelectPrefix("MODBUS");
   combos.protocol2.Select("ExtDev");
   ResetPortControls(combos);
@@ -62,7 +64,7 @@ TEST(PortControlsTest, ResetEmptiesBothProtocolCombosAndDisablesPort2) {
 
 TEST(PortControlsTest, FillForRs485Variant) {
   PortCombos combos = InitialCombos();
-  const PortFlags flags{false, true, kProtocolModbusAscii, kProtocolIec};
+  const PortFlags flags{false, true, vqd::kProtocolModbusAscii, vqd::kProtocolIec};
   const ControlChanges c = FillProtocolCombos(flags, combos);
   EXPECT_EQ(combos.protocol1.items, (V{"МЭК-101", "MODBUS ASCII", "MODBUS RTU"}));
   EXPECT_EQ(combos.protocol1.SelectedText(), "MODBUS ASCII");
@@ -79,7 +81,7 @@ TEST(PortControlsTest, FillForRs485Variant) {
 TEST(PortControlsTest, FillForEthernetVariant) {
   PortCombos combos = InitialCombos();
   const ControlChanges c =
-      FillProtocolCombos({true, true, kProtocolExtDev, kProtocolIec}, combos);
+      FillProtocolCombos({true, true, vqd::kProtocolExtDev, vqd::kProtocolIec}, combos);
   EXPECT_EQ(combos.protocol1.items, (V{"МЭК-101", "MODBUS ASCII", "MODBUS RTU", "ExtDev"}));
   EXPECT_EQ(combos.protocol1.SelectedText(), "ExtDev");
   EXPECT_EQ(combos.protocol2.items, (V{"МЭК-104", "MODBUS TCP/IP"}));
@@ -94,7 +96,7 @@ TEST(PortControlsTest, FillForEthernetVariant) {
   // A MODBUS TCP/IP code leaves the cyclic controls alone.
   PortCombos other = InitialCombos();
   const ControlChanges m =
-      FillProtocolCombos({true, true, kProtocolModbusAscii, kProtocolModbusAscii}, other);
+      FillProtocolCombos({true, true, vqd::kProtocolModbusAscii, vqd::kProtocolModbusAscii}, other);
   EXPECT_EQ(other.protocol2.SelectedText(), "MODBUS TCP/IP");
   ExpectUntouched(m, {id::kCyclic, id::kCyclicPeriod, id::kCyclicPeriodLabel});
 }
@@ -102,14 +104,14 @@ TEST(PortControlsTest, FillForEthernetVariant) {
 TEST(PortControlsTest, FillKeepsCombosThatHaveItemsAndSelectsNothingForUnknownCodes) {
   PortCombos combos = InitialCombos();
   combos.protocol2 = ComboState({"MODBUS RTU"}, 0);
-  FillProtocolCombos({false, true, 9, kProtocolIec}, combos);
+  FillProtocolCombos({false, true, 9, vqd::kProtocolIec}, combos);
   EXPECT_EQ(combos.protocol2.items, (V{"MODBUS RTU"}));
   EXPECT_EQ(combos.protocol2.SelectedText(), "MODBUS RTU");
   EXPECT_EQ(combos.protocol1.items.size(), 3u);
   EXPECT_FALSE(combos.protocol1.HasSelection());
   // Code 4 on port 1 of the RS-485 variant: there is no "ExtDev" item.
   PortCombos ext = InitialCombos();
-  FillProtocolCombos({false, true, kProtocolExtDev, kProtocolExtDev}, ext);
+  FillProtocolCombos({false, true, vqd::kProtocolExtDev, vqd::kProtocolExtDev}, ext);
   EXPECT_FALSE(ext.protocol1.HasSelection());
   EXPECT_EQ(ext.protocol2.SelectedText(), "ExtDev");
 }
@@ -143,7 +145,7 @@ TEST(PortControlsTest, ProtocolControlsFollowPort1Text) {
     combos.protocol1 = ComboState(ProtocolItems(DevicePort::kPort1, true));
     combos.protocol1.Select(c.text1);
     const ControlChanges ch =
-        UpdateProtocolControls({true, false, kProtocolModbusAscii, kProtocolExtDev}, combos);
+        UpdateProtocolControls({true, false, vqd::kProtocolModbusAscii, vqd::kProtocolExtDev}, combos);
     for (int control : c.enabled) EXPECT_EQ(ch.Enabled(control), true) << control;
     for (int control : c.disabled) EXPECT_EQ(ch.Enabled(control), false) << control;
     // Without the extended protocol port 2 is not touched.
@@ -156,24 +158,24 @@ TEST(PortControlsTest, ExtDevPort1RunsAt19200EvenOneStop) {
   PortCombos combos = InitialCombos();  // port 1 at 9600, none, 2
   combos.protocol1 = ComboState(ProtocolItems(DevicePort::kPort1, true));
   combos.protocol1.Select("ExtDev");
-  UpdateProtocolControls({true, false, kProtocolExtDev, kProtocolModbusRtu}, combos);
+  UpdateProtocolControls({true, false, vqd::kProtocolExtDev, vqd::kProtocolModbusRtu}, combos);
   EXPECT_EQ(combos.line1.baud.SelectedText(), "19200");
   EXPECT_EQ(combos.line1.stop.SelectedText(), "1");
   EXPECT_EQ(combos.line1.parity.SelectedText(), "ЧЕТ");
-  EXPECT_EQ(EncodePortMode(combos.line1, kProtocolExtDev), 0xC7);
+  EXPECT_EQ(EncodePortMode(combos.line1, vqd::kProtocolExtDev), 0xC7);
 }
 
 TEST(PortControlsTest, EmptyPort1ComboIsFilledWithoutExtDev) {
   for (bool ethernet : {false, true}) {
     PortCombos combos = InitialCombos();
-    UpdateProtocolControls({ethernet, false, kProtocolIec, kProtocolExtDev}, combos);
+    UpdateProtocolControls({ethernet, false, vqd::kProtocolIec, vqd::kProtocolExtDev}, combos);
     EXPECT_EQ(combos.protocol1.items, (V{"МЭК-101", "MODBUS ASCII", "MODBUS RTU"}));
     EXPECT_EQ(combos.protocol1.SelectedText(), "МЭК-101");
   }
   // Code 4 has no item there: no selection, no protocol controls.
   PortCombos combos = InitialCombos();
   const ControlChanges c =
-      UpdateProtocolControls({false, false, kProtocolExtDev, kProtocolExtDev}, combos);
+      UpdateProtocolControls({false, false, vqd::kProtocolExtDev, vqd::kProtocolExtDev}, combos);
   EXPECT_FALSE(combos.protocol1.HasSelection());
   EXPECT_EQ(c.Enabled(id::kCellSize), false);
   EXPECT_EQ(c.Enabled(id::kPort1Address), true);
@@ -189,18 +191,18 @@ TEST(PortControlsTest, ExtendedProtocolHandlesPort2) {
   combos.line2 = TemplateLineCombos();
   DecodePortMode(0x15, combos.line2);
   const ControlChanges c =
-      UpdateProtocolControls({false, true, kProtocolModbusRtu, kProtocolExtDev}, combos);
+      UpdateProtocolControls({false, true, vqd::kProtocolModbusRtu, vqd::kProtocolExtDev}, combos);
   EXPECT_EQ(c.Text(id::kPort2Group), "RS-485-2");
   ExpectEnabled(c, {id::kPort2Baud, id::kPort2Stop, id::kPort2Parity, id::kPort2Address,
                     id::kPort2AddressSpin},
                 false);
   ExpectEnabled(c, {id::kPort2Protocol, id::kPort2Group}, true);
-  EXPECT_EQ(EncodePort2Mode(combos.line2, kProtocolExtDev, false), 0xC7);
+  EXPECT_EQ(EncodePort2Mode(combos.line2, vqd::kProtocolExtDev, false), 0xC7);
 
   // Port 2 in IEC enables the IEC controls even when port 1 runs MODBUS.
   combos.protocol2.Select("МЭК-101");
   const ControlChanges iec =
-      UpdateProtocolControls({false, true, kProtocolModbusRtu, kProtocolIec}, combos);
+      UpdateProtocolControls({false, true, vqd::kProtocolModbusRtu, vqd::kProtocolIec}, combos);
   ExpectEnabled(iec, {id::kAsduAddressSize, id::kAsduType, id::kCellSize, id::kPort2Address},
                 true);
 
@@ -209,7 +211,7 @@ TEST(PortControlsTest, ExtendedProtocolHandlesPort2) {
   fresh.protocol1 = ComboState(ProtocolItems(DevicePort::kPort1, true));
   fresh.protocol1.Select("MODBUS ASCII");
   const ControlChanges eth =
-      UpdateProtocolControls({true, true, kProtocolModbusAscii, kProtocolIec}, fresh);
+      UpdateProtocolControls({true, true, vqd::kProtocolModbusAscii, vqd::kProtocolIec}, fresh);
   EXPECT_EQ(fresh.protocol2.SelectedText(), "МЭК-104");
   ExpectEnabled(eth, {id::kCyclic, id::kCyclicPeriod}, true);
   EXPECT_EQ(eth.Enabled(id::kAsduType), false);

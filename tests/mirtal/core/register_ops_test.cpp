@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/core/format.h"
+#include "common/core/quantity_keys.h"
 #include "mirtal/core/register_ops.h"
 #include "mirtal/core/register_tables.h"
 #include "tests/mirtal/core/model_fixture.h"
@@ -332,6 +333,30 @@ TEST(MappedRowMap, SetRowFieldTextReachesTheShowingRow) {
   EXPECT_EQ(MappedTemplateRowOfList(13), 33);
   EXPECT_EQ(MappedTemplateRowOfList(14), -1);
   EXPECT_EQ(MappedTemplateRowOfList(-1), -1);
+}
+
+TEST(MappedRowMap, QuantityTemplateRowAndShowingListRow) {
+  // The mapped tables hold quantities 0..29 in key order in template rows
+  // 0..29; the list row that shows a quantity is the one of its template row.
+  for (unsigned model : {4110u, 4111u, 4112u, 4113u, 4210u, 4211u, 4212u, 4213u}) {
+    SCOPED_TRACE(model);
+    const RegisterModel regs = BuiltModel(model, true);
+    for (int q = 0; q < 30; ++q) {
+      ASSERT_EQ(TemplateRowOfQuantity(regs.templates, q), q);
+      const int row = MappedListRowOfTemplate(q);
+      if (row >= 0) {
+        EXPECT_EQ(vqd::QuantityIndex(regs.list[static_cast<size_t>(row)].name()), q);
+      }
+    }
+  }
+  // Other tables hold a quantity where its row stands: 5991 has no
+  // frequency row, so "Uф.cp" (key 27) is its template row 26.
+  const RegisterModel regs = BuiltModel(5991);
+  EXPECT_EQ(TemplateRowOfQuantity(regs.templates, vqd::kQUphAvg), 26);
+  EXPECT_EQ(TemplateRowOfQuantity(regs.templates, vqd::kQf), -1);
+  EXPECT_EQ(TemplateRowOfQuantity(regs.templates, vqd::kQNone), -1);
+  EXPECT_EQ(TemplateRowOfQuantity(regs.templates, -1), -1);
+  EXPECT_EQ(TemplateRowOfQuantity({}, vqd::kQUa), -1);
 }
 
 TEST(PfDpf, ExcludeAndIncludeSetTheEightSizes) {

@@ -12,10 +12,9 @@
 #include <memory>
 
 #include "common/core/registry.h"
+#include "common/gui/about_box.h"
 #include "common/gui/data_exchange.h"
 #include "common/gui/scripted_ui.h"
-#include "mirtal/core/quantity_keys.h"
-#include "mirtal/gui/about_dlg.h"
 #include "mirtal/gui/mirtal_app.h"
 #include "mirtal/gui/mirtal_dlg.h"
 #include "tests/support/gui_test_util.h"
@@ -64,11 +63,6 @@ TEST_F(MirtalDlgTest, MembersAfterInitialisation) {
   EXPECT_EQ(d.m_hDialogFont, d.font());
   EXPECT_FALSE(d.m_bWriting || d.m_bRetried || d.m_bClockSync || d.m_bVerify || d.m_bLegacyDevice);
   EXPECT_FALSE(d.m_bExtendedProtocol || d.m_bServiceSession || d.m_bPasswordSent || d.m_bEthernet || d.m_bMappedModel);
-  ASSERT_EQ(d.QuantityKeys.size(), 41u);
-  EXPECT_EQ(d.QuantityKeys[0], "Ua");
-  EXPECT_EQ(d.QuantityKeys[27], "Uф.cp");
-  EXPECT_EQ(d.QuantityKeys[30], "(PFa");
-  EXPECT_EQ(d.QuantityKeys[40], "ty");
   EXPECT_TRUE(d.ImageBuffer.empty() && d.FrameBuffer.empty() && d.Registers.hiddenFlags.empty());
   EXPECT_TRUE(d.Registers.templates.empty() && d.RatioBlock.empty() && d.SetpointWords.empty() && d.ReverseFlags.empty());
   EXPECT_EQ(d.m_nModel, 0);
@@ -85,16 +79,6 @@ TEST_F(MirtalDlgTest, MembersAfterInitialisation) {
   EXPECT_FALSE(d.m_lastSpinStep.has_value());
   EXPECT_EQ(d.NominalPresetIndex, 0);
   EXPECT_EQ(d.ScaleRecords, std::vector<uint8_t>(120, 0));
-  EXPECT_EQ(d.NominalPreset[0][0].value, 75681);
-  EXPECT_EQ(d.NominalPreset[0][0].flags, 10);
-  EXPECT_EQ(d.NominalPreset[7][14].value, 43136);
-  EXPECT_EQ(d.NominalPreset[7][14].flags, 75);
-  for (int p = 0; p < 8; ++p) {
-    for (int q = 0; q < 40; ++q) {
-      EXPECT_EQ(d.NominalPreset[p][q].value, mirtal::NominalPreset()[p][q].value);
-      EXPECT_EQ(d.NominalPreset[p][q].flags, mirtal::NominalPreset()[p][q].flags);
-    }
-  }
   EXPECT_EQ(d.m_nTransferMode, 0);
   EXPECT_EQ(d.m_strConfigFileName, "");
   EXPECT_EQ(d.m_nCellSize, 2);

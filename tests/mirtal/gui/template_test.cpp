@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "common/gui/about_box.h"
 #include "common/gui/scripted_ui.h"
-#include "mirtal/gui/about_dlg.h"
+#include "mirtal/gui/mirtal_app.h"
 #include "mirtal/gui/mirtal_dlg.h"
 #include "tests/support/gui_test_util.h"
 
@@ -207,7 +208,7 @@ TEST(Dialog102, ControlsStandWhereTheTemplatePutsThem) {
 }
 
 TEST(Dialog100, AboutBoxTemplate) {
-  const vqd::gui::DialogTemplate t = AboutTemplate();
+  const vqd::gui::DialogTemplate t = vqd::gui::AboutBoxTemplate(MirtalAboutTexts());
   EXPECT_EQ(t.id, 100);
   EXPECT_EQ(t.caption, "About Mirtal 4");
   EXPECT_EQ(t.cx, 235);

@@ -20,17 +20,17 @@ TEST(Quantity, OfRowNames) {
     const char* name;
     int quantity;
   } cases[] = {
-      {"Напряжение фазы A (Ua)", kUa},
-      {"Междуфазное напряжение (Uab)", kUab},  // not Ua
-      {"Коэффициент мощности фазы A (PFa)", kPFa},
-      {"Коэффициент мощности общий (DPF)", kDPF},
-      {"Коэффициент мощности общий (PF)", kPF},
-      {"Реактивная мощность фазы A (Qfa)", kQfa},
-      {"Активная мощность трехфазной системы (P)", kP},
-      {"Среднее значение фазных напряжений (Uф.cp)", kUphAvg},
-      {"Частота (f)", kF},
-      {"Время (tms)", kTms},
-      {"Время (ty)", kTy},
+      {"Напряжение фазы A (Ua)", kQUa},
+      {"Междуфазное напряжение (Uab)", kQUab},  // not Ua
+      {"Коэффициент мощности фазы A (PFa)", kQPFa},
+      {"Коэффициент мощности общий (DPF)", kQDPF},
+      {"Коэффициент мощности общий (PF)", kQPF},
+      {"Реактивная мощность фазы A (Qfa)", kQQfa},
+      {"Активная мощность трехфазной системы (P)", kQP},
+      {"Среднее значение фазных напряжений (Uф.cp)", kQUphAvg},
+      {"Частота (f)", kQf},
+      {"Время (tms)", kQtms},
+      {"Время (ty)", kQty},
       {"Время (tmd)", kNoQuantity},
       // The energy table's Q' shows as "(Qf)": it is not the frequency.
       {"Реактивная мощность трехфазной системы (Qf)", kNoQuantity},
@@ -44,17 +44,17 @@ TEST(PresentFlags, FromRowsAndThreeWireMask) {
   const RowTable rows = {Row("(Ua)"), Row("(Ia)"), Row("(P)"), Row("(PFa)"), Row("(PF)"), Row("(Qf)")};
   PresentFlags flags = AllPresent();
   PreparePresentFlags(rows, kWiringFourWire, flags);
-  EXPECT_EQ(flags[kUa], 1);
-  EXPECT_EQ(flags[kPFa], 1);
-  EXPECT_EQ(flags[kF], 0);
-  EXPECT_EQ(flags[kUb], 0);
+  EXPECT_EQ(flags[kQUa], 1);
+  EXPECT_EQ(flags[kQPFa], 1);
+  EXPECT_EQ(flags[kQf], 0);
+  EXPECT_EQ(flags[kQUb], 0);
   EXPECT_EQ(flags[41], 1);
   PreparePresentFlags(rows, kWiringThreeWire, flags);
-  EXPECT_EQ(flags[kUa], 0);
-  EXPECT_EQ(flags[kPFa], 0);
-  EXPECT_EQ(flags[kIa], 1);
-  EXPECT_EQ(flags[kP], 1);
-  EXPECT_EQ(flags[kPF], 1);
+  EXPECT_EQ(flags[kQUa], 0);
+  EXPECT_EQ(flags[kQPFa], 0);
+  EXPECT_EQ(flags[kQIa], 1);
+  EXPECT_EQ(flags[kQP], 1);
+  EXPECT_EQ(flags[kQPF], 1);
 }
 
 class Decode : public testing::Test {
@@ -82,7 +82,7 @@ TEST_F(Decode, RowsWithoutAQuantityStillTakeTheirBytes) {
   // The frequency sits after Q', S'a, S'b and S'c, which have no quantity.
   size_t offset = 0;
   for (const MonitorRow& row : rows) {
-    if (QuantityOfName(row.name) == kF) {
+    if (QuantityOfName(row.name) == kQf) {
       answer[offset] = 0x13;
       answer[offset + 1] = 0x88;
     }
@@ -104,35 +104,35 @@ TEST_F(Decode, OffsetsBeyond255Bytes) {
   answer.push_back(0x0F);
   answer.push_back(0xA0);
   Run(rows, answer);
-  EXPECT_EQ(r.codes[kIa], 4000);
+  EXPECT_EQ(r.codes[kQIa], 4000);
 }
 
 TEST_F(Decode, SignedCodesAndDivisors) {
   const RowTable rows = {Row("(Q)"), Row("(Qa)"), Row("(Qb)"), Row("(Qc)"), Row("(Ua)"), Row("(f)")};
   const Bytes answer = {0xEC, 0x78, 0xEC, 0x78, 0xEC, 0x78, 0xEC, 0x78, 0x13, 0x89, 0x13, 0x87};
   Run(rows, answer);
-  EXPECT_EQ(r.codes[kQ], -5000);  // code mode: the 16-bit code as it is
+  EXPECT_EQ(r.codes[kQQ], -5000);  // code mode: the 16-bit code as it is
   EXPECT_EQ(r.frequency, 4999);
 
   divisors = {"2.0000", "", "0", "abc", "2.0000", "1.0000"};
   Run(rows, answer, true);
-  EXPECT_EQ(r.codes[kQ], -2500);  // the signed code halved
+  EXPECT_EQ(r.codes[kQQ], -2500);  // the signed code halved
   // No divisor, a zero divisor and a text without a number leave the code.
-  EXPECT_EQ(r.codes[kQa], -5000);
-  EXPECT_EQ(r.codes[kQb], -5000);
-  EXPECT_EQ(r.codes[kQc], -5000);
-  EXPECT_EQ(r.codes[kUa], 2501);  // 5001 / 2 = 2500.5, halves away from zero
+  EXPECT_EQ(r.codes[kQQa], -5000);
+  EXPECT_EQ(r.codes[kQQb], -5000);
+  EXPECT_EQ(r.codes[kQQc], -5000);
+  EXPECT_EQ(r.codes[kQUa], 2501);  // 5001 / 2 = 2500.5, halves away from zero
 
   divisors = {"4.0000"};
   Run({Row("(Q)")}, {0xFF, 0xF6}, true);  // -10 / 4 = -2.5
-  EXPECT_EQ(r.codes[kQ], -3);
+  EXPECT_EQ(r.codes[kQQ], -3);
 }
 
 TEST_F(Decode, ShortAnswersAndTimeRows) {
   const RowTable rows = {Row("(Ia)"), Row("(Ib)"), Row("Время (tms)"), Row("Время (thm)"), Row("Время (ty)", "3")};
   Run(rows, {0x00, 0x10, 0x20});
-  EXPECT_EQ(r.codes[kIa], 16);
-  EXPECT_EQ(r.codes[kIb], 0x20);  // only the byte that is there
+  EXPECT_EQ(r.codes[kQIa], 16);
+  EXPECT_EQ(r.codes[kQIb], 0x20);  // only the byte that is there
 
   Run(rows, {0, 1, 0, 2, 0x30, 0x34, 0x0A, 0x07, 0x18, 0x01, 0x01});
   EXPECT_EQ(r.deviceMs, 12340);
@@ -148,13 +148,13 @@ TEST_F(Decode, ShortAnswersAndTimeRows) {
 TEST(SequenceCurrents, BalancedAndZero) {
   Readings r;
   const ScaleFactors scale = DefaultScaleFactors();
-  r.codes[kIa] = r.codes[kIb] = r.codes[kIc] = 5000;
+  r.codes[kQIa] = r.codes[kQIb] = r.codes[kQIc] = 5000;
   ComputeSequenceCurrents(r, scale);
   const ReadingTexts t = FormatReadings(r, scale, true, false);
   EXPECT_EQ(t.i1, "5.000");
   EXPECT_EQ(t.i2, "0.000");
-  r.codes[kIa] = 0;
-  r.codes[kIb] = 1000;
+  r.codes[kQIa] = 0;
+  r.codes[kQIb] = 1000;
   ComputeSequenceCurrents(r, scale);
   EXPECT_EQ(r.i1, 0);
   EXPECT_EQ(r.i2, 0);
@@ -162,26 +162,26 @@ TEST(SequenceCurrents, BalancedAndZero) {
 
 TEST(Texts, CodeAndPhysicalMode) {
   Readings r;
-  r.codes[kUa] = 5000;
-  r.codes[kQ] = -5000;
-  r.codes[kPFa] = 987;
-  r.codes[kP] = -1234;
+  r.codes[kQUa] = 5000;
+  r.codes[kQQ] = -5000;
+  r.codes[kQPFa] = 987;
+  r.codes[kQP] = -1234;
   r.frequency = 4999;
   const ScaleFactors scale = DefaultScaleFactors();
   ReadingTexts code = FormatReadings(r, scale, false, false);
-  EXPECT_EQ(code.values[kUa], "5000");
-  EXPECT_EQ(code.values[kQ], "-5000");
-  EXPECT_EQ(code.values[kF], "4999");
+  EXPECT_EQ(code.values[kQUa], "5000");
+  EXPECT_EQ(code.values[kQQ], "-5000");
+  EXPECT_EQ(code.values[kQf], "4999");
   EXPECT_EQ(code.hidden[0], "0");
   EXPECT_TRUE(code.deviceTime.empty());
   EXPECT_EQ(code.asdu, "143");
   ReadingTexts phys = FormatReadings(r, scale, true, false);
-  EXPECT_EQ(phys.values[kUa], "57.735");
-  EXPECT_EQ(phys.values[kQ], "-866.025");
-  EXPECT_EQ(phys.values[kPFa], "0.987");
-  EXPECT_EQ(phys.values[kF], "49.990");
+  EXPECT_EQ(phys.values[kQUa], "57.735");
+  EXPECT_EQ(phys.values[kQQ], "-866.025");
+  EXPECT_EQ(phys.values[kQPFa], "0.987");
+  EXPECT_EQ(phys.values[kQf], "49.990");
   // -1234 x 0.173205 x 1000 = -213734.97: rounded like its positive twin.
-  EXPECT_EQ(phys.values[kP], "-213.735");
+  EXPECT_EQ(phys.values[kQP], "-213.735");
   EXPECT_EQ(phys.hidden[4], "0.000");
 }
 

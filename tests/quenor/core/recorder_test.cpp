@@ -37,14 +37,14 @@ class RecordFile : public testing::Test {
     base = tmpl;
     folder = base + "/records";
     present.fill(0);
-    present[kUa] = present[kIb] = present[kF] = 1;
+    present[kQUa] = present[kQIb] = present[kQf] = 1;
   }
   void TearDown() override { fs::remove_all(base); }
 
   ReadingTexts Texts(bool physical) {
     Readings r;
-    r.codes[kUa] = 5000;
-    r.codes[kIb] = 4000;
+    r.codes[kQUa] = 5000;
+    r.codes[kQIb] = 4000;
     r.frequency = 5000;
     return FormatReadings(r, DefaultScaleFactors(), physical, false);
   }

@@ -1,15 +1,8 @@
-#include "mirtal/core/quantity_keys.h"
+#include "common/core/nominal_preset.h"
 
-#include <string>
+#include "common/core/quantity_keys.h"
 
-#include "common/core/quantity_key.h"
-
-namespace mirtal {
-
-int QuantityIndex(std::string_view name) {
-  const int k = vqd::FindNameKey(name, QuantityKeys, false);
-  return k < 0 ? kQNone : k;
-}
+namespace vqd {
 
 namespace {
 
@@ -84,4 +77,4 @@ NominalPresetEntry PresetEntry(int presetIndex, int q) {
   return NominalPreset()[static_cast<size_t>(p)][static_cast<size_t>(q)];
 }
 
-}  // namespace mirtal
+}  // namespace vqd

@@ -1,9 +1,8 @@
-// Scale records and value coding: the 4-byte `ScaleRecord` of each
-// non-time register (24-bit scale S and a flags byte with decimals code,
-// prefix code and reverse bit), their derivation from the nominal preset and
-// the six transformation ratios (`RecomputeScaleTable`), the encoding of one
-// record, the conversion between physical values and 16-bit codes, and the
-// value texts by decimals code.
+// The configurator's scale records: their derivation from the nominal
+// preset and the six transformation ratios (`RecomputeScaleTable`), the
+// encoding of one record for a full-scale value, and the unit text of a
+// register. The record itself and its value conversions are in
+// common/core/scale_record.h.
 #pragma once
 
 #include <cstdint>
@@ -12,60 +11,23 @@
 #include <string_view>
 #include <vector>
 
-#include "mirtal/core/port_settings.h"
+#include "common/core/scale_record.h"
 #include "mirtal/core/register_tables.h"
+#include "mirtal/core/wiring.h"
 
 namespace mirtal {
 
-// One record as it lies in ScaleRecords: S big-endian in bytes 0..2, then
-// the flags byte = decimals code + 8 * prefix code + 64 * reverse.
-struct ScaleRecord {
-  uint32_t scale = 0;  // 24 bits
-  uint8_t flags = 0;
-
-  uint8_t decimalsCode() const { return flags & 0x07; }
-  uint8_t prefixCode() const { return (flags >> 3) & 0x07; }
-  bool reverse() const { return (flags & 0x40) != 0; }
-  bool operator==(const ScaleRecord&) const = default;
-};
-
-inline constexpr size_t kScaleRecordSize = 4;
 // ScaleRecords after the dialog's initialisation: 120 zero bytes, the 30
 // records of a mapped model.
 inline constexpr size_t kInitialScaleRecordsSize = 120;
 inline constexpr int kMappedRecordCount = 30;
-
-// The wiring byte values (kWiringFourWire, kWiringThreeWire) and the ratio
-// block's size come with the port settings.
-// Offsets of the six 24-bit ratios in RatioBlock (18 bytes).
-enum RatioOffset : int { kKua = 0, kKub = 3, kKuc = 6, kKia = 9, kKib = 12, kKic = 15 };
 
 // The message shown once after a recomputation in which a full-scale value
 // did not fit, and its caption.
 inline constexpr std::string_view kRangeMessage = "Значение переменной вышло за разрешенный диапазон";
 inline constexpr std::string_view kRangeCaption = "Ошибка";
 
-// Decimals factor F of a decimals code: 1, 1000, 100, 10 for codes 0..3,
-// 1 for the others.
-double DecimalsFactor(uint8_t decimalsCode);
-// Multiplier of a prefix code: 0.001, 1, 1e3, 1e6, 1e9 for codes 0..4; 1 for
-// codes that are never produced.
-double PrefixMultiplier(uint8_t prefixCode);
-
-// "%.0f", "%.3f", "%.2f", "%.1f" for decimals codes 0..3; empty text for
-// codes 4..255.
-std::string FormatByDecimals(double value, uint8_t decimalsCode);
-
-// Record `index` of a ScaleRecords array; no value when it does not fit.
-std::optional<ScaleRecord> ReadScaleRecord(const std::vector<uint8_t>& scaleRecords, int index);
-// Writes record `index`; false (nothing written) when it does not fit.
-bool WriteScaleRecord(std::vector<uint8_t>& scaleRecords, int index, const ScaleRecord& record);
-
-// Big-endian 24-bit ratio at `offset` of RatioBlock; no value when its
-// three bytes are not all inside the block.
-std::optional<int> GetCoefficient24(const std::vector<uint8_t>& ratioBlock, int offset);
-
-// Ratio factor R and divisor h of a quantity index (QuantityIndex). Ratios
+// Ratio factor R and divisor h of a quantity index (vqd::QuantityIndex). Ratios
 // missing from a short RatioBlock count as 1, the value the ratio edits
 // start with.
 struct RatioFactor {
@@ -79,7 +41,7 @@ RatioFactor RatioFactorOf(int quantityIndex, const std::vector<uint8_t>& ratioBl
 // decimals code. `rowName` decides the kilo prefix for 4-digit currents and
 // voltages and the 1500 full-scale code of the power factors. No value
 // when x is out of range (10^13 base units or more, or not finite).
-std::optional<ScaleRecord> ComputeScaleRecord(double x, uint8_t presetFlags, std::string_view rowName, bool reverse);
+std::optional<vqd::ScaleRecord> ComputeScaleRecord(double x, uint8_t presetFlags, std::string_view rowName, bool reverse);
 
 enum class EncodeResult {
   kWritten,
@@ -120,17 +82,6 @@ struct RecomputeResult {
 RecomputeResult RecomputeScaleTable(const RegisterModel& regs, const ScaleContext& ctx,
                                     std::vector<uint8_t>& scaleRecords);
 
-// Code of a value for record `recordIndex`: value * 65536 / S * F rounded
-// half away from zero, low 16 bits (negative values give the two's
-// complement). 0 when the record is missing, its scale is 0, or the value
-// is not finite.
-uint16_t ValueToCode(double value, const std::vector<uint8_t>& scaleRecords, int recordIndex);
-
-// Physical value of a code: code * S / F / 65536 in the record's units.
-double CodeToValue(double code, const ScaleRecord& record);
-// The same as text by the record's decimals code (the setpoint and nominal
-// columns of the register list).
-std::string CodeToText(double code, const ScaleRecord& record);
 
 // Unit text of a register: the prefix of the record's flags ("m", "k",
 // "M", "G") followed by the base unit of the name's quantity ("V", "A",

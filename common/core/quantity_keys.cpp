@@ -1,10 +1,10 @@
-#include "common/core/quantity_key.h"
+#include "common/core/quantity_keys.h"
 
 namespace vqd {
 
-int FindNameKey(std::string_view name, std::span<const std::string_view> keys, bool keyOpensParenthesis) {
-  for (size_t k = 0; k < keys.size(); ++k) {
-    const std::string_view key = keys[k];
+int FindQuantityKey(std::string_view name, bool keyOpensParenthesis) {
+  for (size_t k = 0; k < QuantityKeys.size(); ++k) {
+    const std::string_view key = QuantityKeys[k];
     const size_t pos = name.find(key);
     if (pos == std::string_view::npos) continue;
     const size_t after = pos + key.size();
@@ -13,6 +13,11 @@ int FindNameKey(std::string_view name, std::span<const std::string_view> keys, b
     return static_cast<int>(k);
   }
   return -1;
+}
+
+int QuantityIndex(std::string_view name) {
+  const int k = FindQuantityKey(name, false);
+  return k < 0 ? kQNone : k;
 }
 
 }  // namespace vqd

@@ -1,0 +1,29 @@
+#include "common/gui/win_app.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include "common/gui/application.h"
+#include "common/gui/ui_seam.h"
+#include "common/gui/win_types.h"
+
+namespace vqd::gui {
+
+void RegisterProgramIcon(const QString& filePattern) {
+  QIcon icon;
+  for (int size : {16, 32, 48}) icon.addFile(filePattern.arg(size));
+  RegisterIcon(IDR_MAINFRAME, icon);
+}
+
+WinApp::WinApp(const char* programName) : programName_(QString::fromUtf8(programName)) {
+  SetProgramName(programName_);
+}
+
+int RunWinApp(int argc, char** argv, WinApp& app) {
+  QApplication qtApp(argc, argv);
+  InitApplication(app.ProgramName());
+  app.InitInstance();
+  return 0;
+}
+
+}  // namespace vqd::gui

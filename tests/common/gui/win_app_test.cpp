@@ -1,0 +1,57 @@
+#include "common/gui/win_app.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/gui/application.h"
+#include "common/gui/scripted_ui.h"
+#include "common/gui/ui_seam.h"
+#include "tests/common/gui/test_dialog.h"
+#include "tests/support/gui_test_util.h"
+
+namespace vqd::gui::test {
+namespace {
+
+class TestApp : public WinApp {
+ public:
+  TestApp() : WinApp("Прибор") {}
+  bool InitInstance() override { return RunMainDialog<TestDlg>(); }
+};
+
+TEST(WinApp, InitInstanceRunsTheMainDialogAsTheMainWindowAndEnds) {
+  ScriptedUi ui;
+  ScopedUi scope(&ui);
+  TestApp app;
+  EXPECT_EQ(app.ProgramName(), "Прибор");
+  EXPECT_EQ(ProgramName(), "Прибор");  // the captions of the framework's messages
+  int runs = 0;
+  ui.onModal = [&](Dialog& main) {
+    ++runs;
+    EXPECT_EQ(main.TemplateId(), 500);
+    EXPECT_EQ(app.m_pMainWnd, &main);
+    return IDCANCEL;
+  };
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(app.m_pMainWnd, nullptr);
+  SetProgramName(QString());
+}
+
+TEST(WinApp, TheProgramIconComesInThreeSizes) {
+  vqd::test::TempDir dir;
+  ASSERT_FALSE(dir.Path().empty());
+  for (int size : {16, 32, 48}) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QString::fromStdString(dir.Path() + "/icon_" + std::to_string(size) + ".png")));
+  }
+  RegisterProgramIcon(QString::fromStdString(dir.Path() + "/icon_%1.png"));
+  const QIcon icon = LoadIcon(IDR_MAINFRAME);
+  EXPECT_EQ(icon.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(48, 48)}));
+  RegisterIcon(IDR_MAINFRAME, QIcon());
+}
+
+}  // namespace
+}  // namespace vqd::gui::test
