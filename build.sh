@@ -16,7 +16,8 @@ HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$HERE"
 
 PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
-          libgtest-dev libgmock-dev googletest locales clang libclang-rt-14-dev)
+          libgtest-dev libgmock-dev googletest locales clang libclang-rt-14-dev
+          libmodbus-dev pkg-config)
 PROGRAMS=(mirtal dorvane)
 
 need_packages() {

@@ -66,4 +66,16 @@ class SerialLink {
   LineMode mode_;
 };
 
+// The serial port object as the monitor and the indicator configurator
+// build it in: the same link with four texts besides, created empty with the
+// object and released with it. The owner decides what they hold; the
+// monitor keeps the chosen port name ("НЕТ" for none) and a copy of it.
+class NamedSerialLink : public SerialLink {
+ public:
+  std::string portName;
+  std::string portNameCopy;
+  std::string spareText1;
+  std::string spareText2;
+};
+
 }  // namespace vqd

@@ -21,6 +21,10 @@ class PtyServer {
  public:
   explicit PtyServer(SimDevice& device);
   ~PtyServer();
+
+  // Another device on the same line (the transducer's MODBUS slave): it gets
+  // every byte as the first does, and its answers go out the same way.
+  void AddDevice(SimDevice& device);
   PtyServer(const PtyServer&) = delete;
   PtyServer& operator=(const PtyServer&) = delete;
 
@@ -41,7 +45,7 @@ class PtyServer {
   LineMode CurrentMode();
   void ReleaseAbandonedTerminal();
 
-  SimDevice& device_;
+  std::vector<SimDevice*> devices_;
   int master_ = -1;
   int keepSlave_ = -1;
   std::string slavePath_;

@@ -2,8 +2,11 @@
 // can be tried without hardware.
 //
 //   vqd-sim transducer [--port COMn] [--legacy] [--ethernet] [--word HEX]
-//                      [--id HEX]
+//                      [--id HEX] [MODBUS options]
 //   vqd-sim display [--port COMn] [--silent] [--short N]
+//
+// The transducer also answers as a MODBUS slave (RTU and ASCII on the
+// terminal, MODBUS TCP on loopback with --tcp PORT).
 //
 // It prints the terminal's path; with --port it also links COMn to it in the
 // port folder, so the program's port combo reaches it by name. A name that
@@ -17,6 +20,7 @@
 #include "common/core/format.h"
 #include "common/core/port_map.h"
 #include "tools/sim/display_sim.h"
+#include "tools/sim/modbus_service.h"
 #include "tools/sim/pty_command.h"
 #include "tools/sim/transducer_sim.h"
 
@@ -32,11 +36,11 @@ int Usage() {
                "  --legacy      an older transducer without service mode (MODBUS ASCII)\n"
                "  --ethernet    the Ethernet variant\n"
                "  --word HEX    device word of the wake-up answer (default 0102)\n"
-               "  --id HEX      device ID the transducer answers to (default 0104)\n"
+               "  --id HEX      device ID the transducer answers to (default 0104)\n%s"
                "display (a VQD display unit):\n"
                "  --silent      never answer a read\n"
                "  --short N     answer a read with its first N bytes only\n",
-               vqd::PortFolder().c_str());
+               vqd::PortFolder().c_str(), vqd::sim::ModbusUsage());
   return 2;
 }
 
@@ -48,6 +52,7 @@ int PortNameRefused() {
 int Transducer(int argc, char** argv) {
   vqd::sim::TransducerConfig config;
   std::string portName;
+  vqd::sim::ModbusOptions modbusOptions;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--legacy") config.kind = vqd::sim::TransducerConfig::Kind::Legacy;
@@ -55,11 +60,13 @@ int Transducer(int argc, char** argv) {
     else if (a == "--port" && i + 1 < argc) portName = argv[++i];
     else if (a == "--word" && i + 1 < argc) config.deviceWord = static_cast<uint16_t>(vqd::ParseLeadingHex(argv[++i]));
     else if (a == "--id" && i + 1 < argc) config.deviceId = static_cast<uint16_t>(vqd::ParseLeadingHex(argv[++i]));
+    else if (vqd::sim::ParseModbusOption(argc, argv, i, modbusOptions)) continue;
     else return Usage();
   }
   if (!portName.empty() && !vqd::sim::ValidComName(portName)) return PortNameRefused();
   vqd::sim::TransducerSim device(config);
-  return vqd::sim::ServeOnPty(device, portName, "Simulated transducer");
+  vqd::sim::ModbusService modbus(modbusOptions);
+  return vqd::sim::ServeOnPty(device, portName, "Simulated transducer", &modbus);
 }
 
 int Display(int argc, char** argv) {
