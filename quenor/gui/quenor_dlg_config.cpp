@@ -1,0 +1,142 @@
+// The configuration in the dialog: what loading a file ends with, the line
+// settings, the nominal values, the readings' texts and the pop-ups.
+#include <QApplication>
+
+#include "common/core/format.h"
+#include "common/core/line_mode_byte.h"
+#include "common/gui/data_exchange.h"
+#include "common/gui/ui_seam.h"
+#include "quenor/core/poll_status.h"
+#include "quenor/gui/popups.h"
+#include "quenor/gui/quenor_dlg.h"
+
+using namespace vqd::gui;
+using namespace quenor;
+
+namespace {
+
+constexpr char kNoReaderText[] = "Файлы конфигурации в этой версии программы не читаются";
+
+}  // namespace
+
+// ---- loading --------------------------------------------------------------------
+
+bool CQuenorDlg::LoadConfigFile(const std::string& /*path*/) {
+  // The reader of configuration files joins here; until then nothing is
+  // read and the configuration stays as it is.
+  MessageBox(kNoReaderText, kNoConfigCaption, MB_OK | MB_ICONEXCLAMATION);
+  return false;
+}
+
+void CQuenorDlg::ShowLoadedConfig() {
+  m_nDeviceAddress = m_config.deviceAddress;
+  m_nAddressEdit = m_config.deviceAddress;
+  m_spinAddress->SetPos(m_config.deviceAddress);
+  m_port.SetMode(ModeText());
+  ResetReadings();
+  UpdateReadings();
+  if (m_config.protocol) m_cbProtocol->SetCurSel(*m_config.protocol);
+  m_ipAddress->SetAddress(m_config.ipAddress);
+  UpdateData(false);
+  UpdateProtocolControls();
+  OnEnKillfocusAddress();
+}
+
+void CQuenorDlg::FinishConfigLoading() {
+  m_bFileDialogOpen = false;
+  PreparePresentFlags(m_config.rows, m_config.wiring, m_config.present);
+  // "Quenor (name.dat)": the part from the blank before "(" is replaced.
+  QString caption = windowTitle();
+  if (const int p = caption.indexOf(QLatin1Char('(')); p > 0) caption = caption.left(p - 1);
+  setWindowTitle(caption + QStringLiteral(" (") + QString::fromStdString(m_config.configFileName) + QLatin1Char(')'));
+  UpdateData(false);
+  Invalidate();
+}
+
+// ---- the line ------------------------------------------------------------------------
+
+std::string CQuenorDlg::ModeText() const {
+  return m_config.baud + "," + m_config.parity + "," + m_config.dataBits + "," + m_config.stopBits;
+}
+
+void CQuenorDlg::ApplyLineModeByte(uint8_t mode) {
+  m_config.baud = vqd::BaudTextFromCode(mode & 0x0F);
+  m_config.stopBits = (mode & 0x10) ? "2" : "1";
+  switch ((mode >> 5) & 3) {
+    case 2: m_config.parity = vqd::kParityEvenText; break;
+    case 3: m_config.parity = vqd::kParityOddText; break;
+    default: m_config.parity = vqd::kParityNoneText; break;
+  }
+  m_config.dataBits = (mode & 0x80) ? "8" : "7";
+  m_port.SetMode(ModeText());
+}
+
+void CQuenorDlg::UpdateMinimumPollPeriod() {
+  uint32_t minimum = m_nMinPollPeriod;
+  // Without a baud rate there is nothing to divide by: both periods stay.
+  if (!MinimumPollPeriod(m_config.rows.size(), m_config.baud, PollProtocol() == kPollModbusAscii, minimum)) return;
+  m_nMinPollPeriod = minimum;
+  SetDlgItemText(IDC_MIN_POLL_PERIOD, vqd::Format("%u", m_nMinPollPeriod));
+  if (m_nPollPeriod < m_nMinPollPeriod) m_nPollPeriod = m_nMinPollPeriod;
+  SetDlgItemText(IDC_POLL_PERIOD, vqd::Format("%u", m_nPollPeriod));
+}
+
+void CQuenorDlg::SetNominal(double voltage, double current) {
+  m_config.nominalVoltage = voltage;
+  m_config.nominalCurrent = current;
+  m_config.scale = ScaleFactorsFor(voltage, current);
+}
+
+// ---- readings --------------------------------------------------------------------------
+
+void CQuenorDlg::ResetReadings() {
+  quenor::ResetReadings(m_readings);
+  m_strReadings[kQf] = "0.000";
+}
+
+void CQuenorDlg::UpdateReadings() {
+  const int protocol = PollProtocol();
+  const bool modbus = protocol != kPollIec101 && protocol != kPollIec104;
+  const ReadingTexts t = FormatReadings(m_readings, m_config.scale, m_bCode != 0, modbus);
+  m_strReadings = t.values;
+  m_strI1 = t.i1;
+  m_strI2 = t.i2;
+  m_strHiddenPower = t.hidden;
+  if (modbus) m_strDeviceTime = t.deviceTime;
+  m_strAsdu = t.asdu;
+}
+
+// ---- pop-ups ------------------------------------------------------------------------------
+
+void CQuenorDlg::ShowPopup(int x, int y, CQuenorPopup& popup) {
+  if (!popup.IsCreated()) popup.Create();
+  else popup.Reload();
+  popup.move(frameGeometry().topLeft() + QPoint(x, y));
+  popup.show();
+  popup.raise();
+  popup.activateWindow();
+}
+
+void CQuenorDlg::OnStnClickedFile() {
+  if (m_bPolling) return;
+  if (!m_pOpenFile) m_pOpenFile = std::make_unique<COpenFile>(this);
+  ShowPopup(10, 60, *m_pOpenFile);
+}
+
+void CQuenorDlg::OnStnClickedRs485() {
+  if (m_bPolling) return;
+  if (!m_pRs485) m_pRs485 = std::make_unique<CRS485Dlg>(this);
+  ShowPopup(100, 60, *m_pRs485);
+}
+
+void CQuenorDlg::OnStnClickedIec101() {
+  if (m_bPolling) return;
+  if (!m_pIecProperty) m_pIecProperty = std::make_unique<IEC_Property>(this);
+  ShowPopup(180, 60, *m_pIecProperty);
+}
+
+void CQuenorDlg::OnStnClickedNominal() {
+  if (m_bPolling) return;
+  if (!m_pNominal) m_pNominal = std::make_unique<CNomDlg>(this);
+  ShowPopup(310, 60, *m_pNominal);
+}
