@@ -113,7 +113,6 @@ void CQuenorDlg::ShowPopup(int x, int y, CQuenorPopup& popup) {
   else popup.Reload();
   popup.move(frameGeometry().topLeft() + QPoint(x, y));
   popup.show();
-  popup.raise();
   popup.activateWindow();
 }
 
