@@ -67,9 +67,13 @@ void PlanNextRequest(const RowTable& rows, bool iec, uint32_t lastRegister, std:
   if (!blockStarts.empty()) {
     const size_t skipped = YearRowAllowance(rows) + ZeroSizeRowCount(rows);
     if (blockStarts.size() != 2) {
-      const size_t index = std::clamp<size_t>(blockStarts[0], 1, blockStarts.size() - 1);
-      plan.start = blockStarts.size() > 1 ? blockStarts[index] : plan.start;
-      blockStarts[0] = static_cast<uint32_t>(index + 1 < blockStarts.size() ? index + 1 : 1);
+      // [0] is the index of the next start, 1..n-1, wrapping.
+      if (blockStarts.size() > 1) {
+        size_t index = blockStarts[0];
+        if (index < 1 || index >= blockStarts.size()) index = 1;
+        plan.start = blockStarts[index];
+        blockStarts[0] = static_cast<uint32_t>(index + 1 < blockStarts.size() ? index + 1 : 1);
+      }
       plan.count = 1;
       cursor = 0;
     } else {
