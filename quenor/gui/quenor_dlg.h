@@ -221,8 +221,13 @@ class CQuenorDlg : public vqd::gui::Dialog {
   std::string NowText() const;
 
   // ---- IEC 60870-5-101/104 and the clock (quenor_dlg_iec.cpp)
-  // Start's IEC steps; false when polling cannot begin.
-  bool StartIec(int protocol);
+  // Start's IEC steps before the port or the connection is opened; false
+  // when polling cannot begin.
+  bool PrepareIecPolling(int protocol);
+  // Start's first IEC exchange, on the open port or connection: the link's
+  // initialisation and the interrogation (IEC-101), the worker (IEC-104);
+  // false when it failed (polling has been stopped).
+  bool StartIecExchange(int protocol);
   quenor::ReplyStatus ReceiveIec(int protocol, std::vector<uint8_t>& answer);
   void SendIecRequest(int protocol);
   // Ends the IEC-104 worker and closes its connection.

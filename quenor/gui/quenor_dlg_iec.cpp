@@ -16,13 +16,15 @@ constexpr char kDelayNotAvailableText[] = "Определение запазды
 
 }  // namespace
 
-// Start's steps 6 to 8 for IEC: the link pointed at the dialog, the value
-// and row-flag arrays, the block lists of the read and link-level modes, the
-// worker's flags; then the link's initialisation or the connection.
-bool CQuenorDlg::StartIec(int protocol) {
+// Start's steps for IEC before the port or connection opens: the link
+// pointed at the dialog, the value and row-flag arrays, the block lists of
+// the read and link-level modes, the worker's flags.
+bool CQuenorDlg::PrepareIecPolling(int protocol) {
   MessageBox(protocol == kPollIec101 ? kIec101NotPolledText : kIec104NotPolledText, kErrorCaption);
   return false;
 }
+
+bool CQuenorDlg::StartIecExchange(int) { return false; }
 
 // The tick's receive for IEC: the link's answer (IEC-101) or the worker's
 // batch (IEC-104) as two 0 bytes and the values, with the cause of

@@ -58,7 +58,8 @@ void CQuenorDlg::OnBnClickedStart() {
   m_nLastRegister = LastRegister(m_config.rows);
   PlanNextRequest(m_config.rows, false, m_nLastRegister, BlockStarts, m_plan);
   // 6, 7, 8.
-  if ((protocol == kPollIec101 || protocol == kPollIec104) && !StartIec(protocol)) return;
+  const bool iec = protocol == kPollIec101 || protocol == kPollIec104;
+  if (iec && !PrepareIecPolling(protocol)) return;
   // 9.
   if (IsSerial(protocol) && !OpenSerialPort(protocol)) return;
   // 10.
@@ -99,7 +100,8 @@ void CQuenorDlg::OnBnClickedStart() {
   // 14.
   if (IsTcp(protocol) && !ConnectSocket(protocol)) return;
   // 15.
-  SendRequest(protocol);
+  if (!iec) SendRequest(protocol);
+  else if (!StartIecExchange(protocol)) return;
   // 16.
   if (m_bPolling) {
     if (PollTimerRuns(protocol)) SetTimer(kPollTimer, m_nPollPeriod);
@@ -227,11 +229,14 @@ void CQuenorDlg::OnPollTimer() {
   // 5.
   if (m_bFirstAnswer && m_bSave) CreateRecordFile();
   ++m_nAnswers;
+  const bool values = CauseCarriesValues(m_nCause) && !answer.empty();
+  // IEC-101: an answer that starts with 0xFF completes the rows.
+  if (values && protocol == kPollIec101 && answer[0] == 0xFF) m_plan.cursor = m_config.rows.size();
   RequestPlan next = m_plan;
   std::vector<uint32_t> nextStarts = BlockStarts;
   const bool replan = m_config.deviceProtocol != 2;
   if (replan) PlanNextRequest(m_config.rows, protocol == kPollIec101 || protocol == kPollIec104, m_nLastRegister, nextStarts, next);
-  if (CauseCarriesValues(m_nCause) && !answer.empty()) {
+  if (values) {
     answer.erase(answer.begin(), answer.begin() + std::min<size_t>(2, answer.size()));
     if (IsModbus(protocol) && !PassComplete(m_config.rows, m_config.deviceProtocol, m_plan, next)) {
       AnswerAccumulator.insert(AnswerAccumulator.end(), answer.begin(), answer.end());
