@@ -70,6 +70,10 @@ UtcTime ModbusSlave::DeviceTime() {
   return EpochMsToUtc(UtcToEpochMs(GetClock().UtcNow()) + clockOffsetMs_);
 }
 
+void ModbusSlave::SetDeviceTime(const UtcTime& t) {
+  clockOffsetMs_ = UtcToEpochMs(t) - UtcToEpochMs(GetClock().UtcNow());
+}
+
 int64_t ModbusSlave::ValueOf(const ModbusRegister& reg) {
   using namespace quenor;
   const int64_t t = GetClock().NowMs();
