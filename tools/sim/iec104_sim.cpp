@@ -13,6 +13,7 @@
 
 #include "common/core/clock.h"
 #include "common/core/format.h"
+#include "tools/sim/loopback_listener.h"
 
 namespace vqd::sim {
 
@@ -221,25 +222,8 @@ Iec104TcpServer::~Iec104TcpServer() {
 }
 
 bool Iec104TcpServer::Start(uint16_t port, std::string& error) {
-  listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (listen_ < 0) {
-    error = std::string("cannot create a socket: ") + std::strerror(errno);
-    return false;
-  }
-  const int one = 1;
-  setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(listen_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || listen(listen_, 2) != 0) {
-    error = Format("cannot listen on 127.0.0.1:%u: %s", static_cast<unsigned>(port), std::strerror(errno));
-    return false;
-  }
-  socklen_t len = sizeof addr;
-  getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
-  return true;
+  listen_ = ListenOnLoopback(port, port_, error);
+  return listen_ >= 0;
 }
 
 void Iec104TcpServer::DropClient() {

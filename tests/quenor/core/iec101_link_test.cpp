@@ -10,6 +10,7 @@
 #include "common/core/format.h"
 #include "common/core/memory_line.h"
 #include "tests/support/net_time.h"
+#include "tests/support/iec_rows.h"
 #include "tools/sim/iec101_sim.h"
 #include "tools/sim/modbus_slave.h"
 
@@ -18,12 +19,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-RowTable RowsOf(vqd::sim::ModbusSlave& slave) {
-  RowTable rows;
-  for (const auto& r : slave.Config().map)
-    rows.push_back({r.name, vqd::Format("0x%.4X ", r.address), std::to_string(r.size)});
-  return rows;
-}
+using vqd::test::RowsOf;
 
 TEST(Iec101Frames, FixedAndVariableFramesWithTheFcbRule) {
   EXPECT_EQ(BuildFixedFrame(kCtrlRequestStatus, 1, 1), (Bytes{0x10, 0x49, 0x01, 0x4A, 0x16}));

@@ -16,6 +16,7 @@
 #include "common/core/format.h"
 #include "common/core/memory_stream.h"
 #include "common/core/tcp_stream.h"
+#include "tests/support/iec_rows.h"
 #include "tools/sim/iec104_sim.h"
 #include "tools/sim/pcap_capture.h"
 
@@ -24,12 +25,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-RowTable RowsOf(vqd::sim::ModbusSlave& slave) {
-  RowTable rows;
-  for (const auto& r : slave.Config().map)
-    rows.push_back({r.name, vqd::Format("0x%.4X ", r.address), std::to_string(r.size)});
-  return rows;
-}
+using vqd::test::RowsOf;
 
 bool Contains(const std::vector<Bytes>& sends, const Bytes& frame) {
   for (const Bytes& b : sends)
