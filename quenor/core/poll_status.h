@@ -2,6 +2,8 @@
 // polling with a message, and the messages of Start.
 #pragma once
 
+#include <string>
+
 #include "quenor/core/modbus_frames.h"
 
 namespace quenor {
@@ -11,8 +13,8 @@ namespace quenor {
 inline constexpr ReplyStatus kReplyNotThisRequest = 11;
 
 // The text shown (caption kErrorCaption) when polling stops on status;
-// nullptr for the statuses that stop it silently (6, 7, 229, 255, ...).
-const char* PollStatusText(ReplyStatus status);
+// empty for the statuses that stop it silently (6, 7, 229, 255, ...).
+std::string PollStatusText(ReplyStatus status);
 
 inline constexpr char kErrorCaption[] = "Ошибка";
 inline constexpr char kNoConfigCaption[] = "Ой";
@@ -22,7 +24,6 @@ inline constexpr char kNoPortChosenText[] = "Не выбран COM порт";
 inline constexpr char kNoPortName[] = "НЕТ";
 inline constexpr char kNoAnswerText[] = "Преобразователь не отвечает";
 inline constexpr char kLinkInitFailedText[] = "Ошибка при инициализации канала";
-inline constexpr char kNoActivationConfirmText[] = "Нет подтверждения активации/деактивации опроса";
 // Start without a protocol the monitor can poll: none chosen, or the
 // configuration's port 1 speaks ExtDev (which leaves the protocol unchosen).
 inline constexpr char kNoProtocolText[] = "Не выбран протокол опроса";

@@ -220,7 +220,7 @@ void CQuenorDlg::OnPollTimer() {
   // 4.
   if (status != kReplyOk) {
     OnBnClickedStop();
-    if (const char* text = PollStatusText(status)) {
+    if (const std::string text = PollStatusText(status); !text.empty()) {
       KillTimer(kPollTimer);
       MessageBox(text, kErrorCaption);
     }

@@ -143,12 +143,13 @@ TEST(PollPlan, MinimumPollPeriod) {
 }
 
 TEST(PollStatus, TextsOfTheStatuses) {
-  EXPECT_STREQ(PollStatusText(1), "Ошибка при приеме стартового байта");
-  EXPECT_STREQ(PollStatusText(4), "Буфер обмена пуст");
-  EXPECT_STREQ(PollStatusText(10), "Для правильной работы программы необходим файл конфигурации");
-  EXPECT_STREQ(PollStatusText(47), "Неизвестный адрес объекта информации");
-  EXPECT_STREQ(PollStatusText(104), "Подчиненный не отвечает");
-  for (ReplyStatus silent : {0, 6, 7, 105, 229, 255}) EXPECT_EQ(PollStatusText(silent), nullptr) << int(silent);
+  EXPECT_EQ(PollStatusText(1), "Ошибка при приеме стартового байта");
+  EXPECT_EQ(PollStatusText(4), "Буфер обмена пуст");
+  EXPECT_EQ(PollStatusText(10), "Для правильной работы программы необходим файл конфигурации");
+  EXPECT_EQ(PollStatusText(44), "Неизвестный идентификатор типа");
+  EXPECT_EQ(PollStatusText(47), "Неизвестный адрес объекта информации");
+  EXPECT_EQ(PollStatusText(104), "Подчиненный не отвечает");
+  for (ReplyStatus silent : {0, 6, 7, 105, 229, 255}) EXPECT_EQ(PollStatusText(silent), "") << int(silent);
 }
 
 }  // namespace
