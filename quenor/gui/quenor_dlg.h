@@ -184,8 +184,6 @@ class CQuenorDlg : public vqd::gui::Dialog {
   // The rows' minimum poll period for the stored baud text, and the poll
   // period raised to it; nothing changes without a baud rate.
   void UpdateMinimumPollPeriod();
-  // ScaleFactors for the nominal pair.
-  void SetNominal(double voltage, double current);
 
   // ---- readings
   void ResetReadings();

@@ -60,14 +60,11 @@ std::string CQuenorDlg::ModeText() const {
 }
 
 void CQuenorDlg::ApplyLineModeByte(uint8_t mode) {
-  m_config.baud = vqd::BaudTextFromCode(mode & 0x0F);
-  m_config.stopBits = (mode & 0x10) ? "2" : "1";
-  switch ((mode >> 5) & 3) {
-    case 2: m_config.parity = vqd::kParityEvenText; break;
-    case 3: m_config.parity = vqd::kParityOddText; break;
-    default: m_config.parity = vqd::kParityNoneText; break;
-  }
-  m_config.dataBits = (mode & 0x80) ? "8" : "7";
+  const vqd::LineMode line = vqd::DecodeLineMode(mode);
+  m_config.baud = vqd::BaudTextFromCode(mode & 0x0F);  // empty for an unknown code
+  m_config.stopBits = line.stopBits == vqd::StopBits::Two ? "2" : "1";
+  m_config.parity = vqd::ParityWord(line.parity);
+  m_config.dataBits = std::to_string(line.dataBits);
   m_port.SetMode(ModeText());
 }
 
@@ -79,12 +76,6 @@ void CQuenorDlg::UpdateMinimumPollPeriod() {
   SetDlgItemText(IDC_MIN_POLL_PERIOD, vqd::Format("%u", m_nMinPollPeriod));
   if (m_nPollPeriod < m_nMinPollPeriod) m_nPollPeriod = m_nMinPollPeriod;
   SetDlgItemText(IDC_POLL_PERIOD, vqd::Format("%u", m_nPollPeriod));
-}
-
-void CQuenorDlg::SetNominal(double voltage, double current) {
-  m_config.nominalVoltage = voltage;
-  m_config.nominalCurrent = current;
-  m_config.scale = ScaleFactorsFor(voltage, current);
 }
 
 // ---- readings --------------------------------------------------------------------------
@@ -116,26 +107,21 @@ void CQuenorDlg::ShowPopup(int x, int y, CQuenorPopup& popup) {
   popup.activateWindow();
 }
 
-void CQuenorDlg::OnStnClickedFile() {
-  if (m_bPolling) return;
-  if (!m_pOpenFile) m_pOpenFile = std::make_unique<COpenFile>(this);
-  ShowPopup(10, 60, *m_pOpenFile);
+namespace {
+
+// Every static of the top strip opens its pop-up, made at the first click,
+// x pixels from the main window's left edge and 60 below its top; while
+// polling runs it does nothing.
+template <class Popup>
+void OpenPopup(CQuenorDlg& main, std::unique_ptr<Popup>& popup, int x) {
+  if (main.m_bPolling) return;
+  if (!popup) popup = std::make_unique<Popup>(&main);
+  main.ShowPopup(x, 60, *popup);
 }
 
-void CQuenorDlg::OnStnClickedRs485() {
-  if (m_bPolling) return;
-  if (!m_pRs485) m_pRs485 = std::make_unique<CRS485Dlg>(this);
-  ShowPopup(100, 60, *m_pRs485);
-}
+}  // namespace
 
-void CQuenorDlg::OnStnClickedIec101() {
-  if (m_bPolling) return;
-  if (!m_pIecProperty) m_pIecProperty = std::make_unique<IEC_Property>(this);
-  ShowPopup(180, 60, *m_pIecProperty);
-}
-
-void CQuenorDlg::OnStnClickedNominal() {
-  if (m_bPolling) return;
-  if (!m_pNominal) m_pNominal = std::make_unique<CNomDlg>(this);
-  ShowPopup(310, 60, *m_pNominal);
-}
+void CQuenorDlg::OnStnClickedFile() { OpenPopup(*this, m_pOpenFile, 10); }
+void CQuenorDlg::OnStnClickedRs485() { OpenPopup(*this, m_pRs485, 100); }
+void CQuenorDlg::OnStnClickedIec101() { OpenPopup(*this, m_pIecProperty, 180); }
+void CQuenorDlg::OnStnClickedNominal() { OpenPopup(*this, m_pNominal, 310); }

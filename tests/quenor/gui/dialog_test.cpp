@@ -231,6 +231,22 @@ TEST_F(QuenorFixture, LoadingShowsAddressProtocolAndIp) {
   EXPECT_EQ(Text(IDC_ADDRESS), "5");
 }
 
+TEST_F(QuenorFixture, LineTextsFromALineModeByte) {
+  const struct {
+    uint8_t mode;
+    const char* text;
+  } cases[] = {{0x15, "9600,НЕТ,7,2"}, {0xC7, "19200,ЧЕТ,8,1"}, {0x7A, "64000,НЕЧЕТ,7,2"}, {0x8B, ",НЕТ,8,1"}};
+  for (const auto& c : cases) {
+    dlg->ApplyLineModeByte(c.mode);
+    EXPECT_EQ(dlg->ModeText(), c.text) << int(c.mode);
+  }
+  // An open port takes the line at once.
+  dlg->m_port.portName = "COM3";
+  ASSERT_EQ(dlg->m_port.Open("COM3"), 1);
+  dlg->ApplyLineModeByte(0xC7);
+  EXPECT_EQ(vqd::DescribeLineMode(line.HostMode()), "19200,E,8,1");
+}
+
 TEST_F(QuenorFixture, AboutBoxFromTheWindowMenu) {
   ui.onModal = [](Dialog& d) {
     EXPECT_EQ(d.TemplateId(), IDD_ABOUTBOX);
