@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -205,6 +206,15 @@ TEST_F(QuenorFixture, EnterGoesToTheHiddenDefaultButton) {
   QCoreApplication::sendEvent(dlg.get(), &enter);
   EXPECT_EQ(dlg->m_strInternal, "3.500000");
   EXPECT_EQ(dlg->result(), 0);  // still open
+}
+
+// A line under the strip of pop-up statics, from the left edge to x = 850
+// and up to the top.
+TEST_F(QuenorFixture, SeparatorLine) {
+  const QImage image = dlg->grab().toImage();
+  EXPECT_EQ(image.pixelColor(600, 30), QColor(Qt::black));
+  EXPECT_EQ(image.pixelColor(850, 12), QColor(Qt::black));
+  EXPECT_NE(image.pixelColor(600, 33), QColor(Qt::black));
 }
 
 TEST_F(QuenorFixture, CaptionCarriesTheFileName) {
