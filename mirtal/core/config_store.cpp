@@ -216,7 +216,10 @@ void ReadRegisterRows(const ConfigFileFields& f, bool mapped, RegisterModel& reg
     const std::string coefficient = ShownCoefficientText(row.name, row.coefficient);
     // The templates keep the name as stored; the list shows it rewritten.
     regs.templates.push_back({row.name, row.address, row.size, coefficient});
-    regs.hiddenFlags.push_back(static_cast<uint8_t>(row.hidden & 0xFF));
+    // The flag's low byte; a row hidden by a higher byte alone stays hidden
+    // when the configuration is written again.
+    const auto flag = static_cast<uint8_t>(row.hidden & 0xFF);
+    regs.hiddenFlags.push_back(row.hidden != 0 && flag == 0 ? 1 : flag);
     if (row.hidden != 0) continue;
     ListRow item;
     item.columns[kColName] = DisplayRegisterName(row.name);

@@ -316,5 +316,20 @@ TEST(ConfigStore, RecordsAndSetpointsFollowTheRowsWhateverTheArrays) {
   EXPECT_EQ(opened.address2, c.address2);
 }
 
+// The flag byte is the hidden flag's low byte; a row that only a higher
+// byte hides stays hidden when the configuration is written again, so the
+// file opens again.
+TEST(ConfigStore, ARowHiddenByAHigherByteStaysHidden) {
+  ConfigFileFields f = StoreConfiguration(MakeConfiguration(DeviceKind::kIec));
+  f.rows.back().hidden = 0x100;
+  f.rows[f.rows.size() - 2].hidden = 2;
+  const Configuration opened = Opened(EncodeConfigFile(f));
+  EXPECT_EQ(opened.registers.hiddenFlags.back(), 1);
+  EXPECT_EQ(opened.registers.hiddenFlags[f.rows.size() - 2], 2);
+  const ConfigFileFields again = StoreConfiguration(opened);
+  EXPECT_EQ(again.rows.back().hidden, 1u);
+  EXPECT_EQ(DecodeConfigFile(EncodeConfigFile(again)).error, ConfigFileError::kNone);
+}
+
 }  // namespace
 }  // namespace mirtal
