@@ -9,7 +9,7 @@ namespace vqd {
 class MemoryHostPort : public PortBackend {
  public:
   explicit MemoryHostPort(MemoryLine* line) : line_(line) {}
-  ~MemoryHostPort() override { line_->hostOpen_ = false; }
+  ~MemoryHostPort() override { line_->HostClosed(); }
 
   bool GetLineMode(LineMode& mode) override {
     if (line_->vanished_) return false;
@@ -23,6 +23,10 @@ class MemoryHostPort : public PortBackend {
   bool Write(const uint8_t* data, size_t len) override {
     if (line_->vanished_) return false;
     return line_->HostWrite(data, len);
+  }
+  bool Drain(int64_t maxMs) override {
+    if (line_->vanished_) return false;
+    return line_->HostDrain(maxMs);
   }
   bool QueuedInput(size_t& count) override {
     if (line_->vanished_) return false;
@@ -38,9 +42,43 @@ class MemoryHostPort : public PortBackend {
   MemoryLine* line_;
 };
 
-MemoryLine::MemoryLine() { modeHistory_.push_back({INT64_MIN, hostMode_}); }
+MemoryLine::MemoryLine() : self_(std::make_shared<MemoryLine*>(this)) {
+  modeHistory_.push_back({INT64_MIN, hostMode_});
+}
 
-MemoryLine::~MemoryLine() = default;
+MemoryLine::~MemoryLine() { *self_ = nullptr; }
+
+void MemoryLine::PaceOutput(VirtualClock* clock, int64_t adapterLatencyMs) {
+  paceClock_ = clock;
+  latencyMs_ = std::max<int64_t>(adapterLatencyMs, 0);
+}
+
+namespace {
+
+// Microseconds one character takes: start bit, data bits, parity bit, stop
+// bits.
+int64_t CharTimeUs(const LineMode& m) {
+  const int bits = 1 + m.dataBits + (m.parity == Parity::None ? 0 : 1) + (m.stopBits == StopBits::Two ? 2 : 1);
+  return m.baud == 0 ? 0 : (bits * 1000000LL + m.baud - 1) / m.baud;
+}
+
+}  // namespace
+
+void MemoryLine::HostClosed() {
+  hostOpen_ = false;
+  dropped_ += inFlight_;
+  inFlight_ = 0;
+  droppedBelow_ = nextSeq_;
+}
+
+bool MemoryLine::HostDrain(int64_t maxMs) {
+  if (!paceClock_) return true;
+  const int64_t leaveMs = (lastLeaveUs_ + 999) / 1000;
+  const int64_t wait = leaveMs - GetClock().NowMs();
+  if (wait <= 0) return inFlight_ == 0;
+  GetClock().SleepMs(std::min(wait, std::max<int64_t>(maxMs, 0)));
+  return inFlight_ == 0;
+}
 
 std::unique_ptr<PortBackend> MemoryLine::OpenHost() {
   if (hostOpen_) return nullptr;
@@ -59,10 +97,24 @@ bool MemoryLine::HostSetMode(const LineMode& mode) {
 
 bool MemoryLine::HostWrite(const uint8_t* data, size_t len) {
   const int64_t now = GetClock().NowMs();
+  const int64_t charUs = CharTimeUs(hostMode_);
   for (size_t i = 0; i < len; ++i) {
     const uint8_t b = hostMode_.dataBits == 7 ? static_cast<uint8_t>(data[i] & 0x7F) : data[i];
     hostLog_.push_back({now, b, hostMode_});
-    if (device_) device_->OnByte(*this, b, hostMode_);
+    if (!paceClock_) {
+      if (device_) device_->OnByte(*this, b, hostMode_);
+      continue;
+    }
+    lastLeaveUs_ = std::max(lastLeaveUs_, (now + latencyMs_) * 1000) + charUs;
+    const uint64_t seq = nextSeq_++;
+    ++inFlight_;
+    const int64_t delayMs = (lastLeaveUs_ + 999) / 1000 - now;
+    paceClock_->Schedule(delayMs, [self = self_, seq, b, mode = hostMode_] {
+      MemoryLine* line = *self;
+      if (!line || seq < line->droppedBelow_) return;
+      --line->inFlight_;
+      if (line->device_) line->device_->OnByte(*line, b, mode);
+    });
   }
   return true;
 }

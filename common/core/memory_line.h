@@ -8,6 +8,12 @@
 // used to send it at the moment the byte arrives; otherwise the PC receives
 // 0xFF in its place, as a UART does with a wrongly timed line. With 7 data
 // bits only the low seven bits are carried.
+//
+// By default the device sees the PC's bytes at the moment they are written.
+// PaceOutput() makes the line take its time instead: bytes leave one
+// character time apart at the PC's baud rate, after the adapter's latency,
+// and closing the PC's end drops what has not left yet, as an adapter does
+// when its port is closed under a write that is still going out.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +28,7 @@
 namespace vqd {
 
 class MemoryLine;
+class VirtualClock;
 
 // The simulated device's side.
 class LineDevice {
@@ -53,6 +60,12 @@ class MemoryLine {
   void SetVanished(bool vanished) { vanished_ = vanished; }
   // The port refuses modes it cannot do (an adapter without 76800 baud).
   void RefuseBaud(uint32_t baud) { refusedBauds_.push_back(baud); }
+  // Bytes take time on the wire (see above); the clock delivers them to the
+  // device when they have left.
+  void PaceOutput(VirtualClock* clock, int64_t adapterLatencyMs = 0);
+  // Bytes written by the PC that were dropped because its end was closed
+  // before they left.
+  size_t DroppedBytes() const { return dropped_; }
 
   // Device side: queue bytes for the PC, sent with the given framing, that
   // arrive delayMs from now.
@@ -77,6 +90,8 @@ class MemoryLine {
   };
   bool HostSetMode(const LineMode& mode);
   bool HostWrite(const uint8_t* data, size_t len);
+  bool HostDrain(int64_t maxMs);
+  void HostClosed();
   size_t HostQueued();
   size_t HostRead(uint8_t* data, size_t len);
   LineMode HostModeAt(int64_t t) const;
@@ -90,6 +105,15 @@ class MemoryLine {
   std::vector<LineMode> modeChanges_;
   std::vector<SentByte> hostLog_;
   std::deque<InFlight> toHost_;
+  // Paced output.
+  VirtualClock* paceClock_ = nullptr;
+  int64_t latencyMs_ = 0;
+  int64_t lastLeaveUs_ = 0;        // when the last written byte leaves
+  uint64_t nextSeq_ = 0;           // sequence number of the next byte written
+  uint64_t droppedBelow_ = 0;      // bytes numbered below this were dropped
+  size_t inFlight_ = 0;
+  size_t dropped_ = 0;
+  std::shared_ptr<MemoryLine*> self_;  // cleared when the line goes away
 };
 
 // Opens names that were bound to memory lines; other names fail.

@@ -27,15 +27,25 @@ enum QuantityIndexValue : int {
   kQSa = 19, kQSb = 20, kQSc = 21, kQS = 22,
   kQQfa = 23, kQQfb = 24, kQQfc = 25,
   kQf = 26, kQUphAvg = 27, kQIcp = 28, kQUcp = 29,
-  kQPFa = 30, kQDPF = 37,
-  kQtms = 38, kQthm = 39,
+  kQPFa = 30, kQPFb = 31, kQPFc = 32, kQPF = 33,
+  kQDPFa = 34, kQDPFb = 35, kQDPFc = 36, kQDPF = 37,
+  kQtms = 38, kQthm = 39, kQty = 40,
   // The last key ("ty"), and also what a name without any key gets.
   kQNone = 40,
 };
 
-// Quantity index of a register name: the first key of QuantityKeys whose
-// first occurrence in the name is immediately followed by ")"; 40 when no
-// key qualifies.
+// The quantities 0 to 37 that have a reading (38 to 40 are the device time).
+inline constexpr int kReadingCount = 38;
+
+// The first key of QuantityKeys, in index order, whose first occurrence in
+// name is immediately followed by ")"; -1 when no key qualifies. With
+// keyOpensParenthesis the occurrence must also stand right after "(" (the
+// power-factor keys carry it themselves), so that a name ending in "(Qf)"
+// is not taken for the key "f".
+int FindQuantityKey(std::string_view name, bool keyOpensParenthesis);
+
+// Quantity index of a register name as the configurator classifies it:
+// FindQuantityKey without the parenthesis test; 40 when no key qualifies.
 int QuantityIndex(std::string_view name);
 
 }  // namespace vqd

@@ -15,6 +15,7 @@
 #include "common/core/file_io.h"
 #include "common/core/format.h"
 #include "common/core/text.h"
+#include "common/core/user_folders.h"
 
 namespace vqd {
 
@@ -50,22 +51,6 @@ std::optional<std::vector<std::string>> SplitKeyPath(const std::string& path) {
     start = end + 1;
   }
   return parts;
-}
-
-// Makes a folder (mode 0700) unless a folder of that name is already there.
-bool MakeFolder(const std::string& path) {
-  if (mkdir(path.c_str(), 0700) == 0) return true;
-  if (errno != EEXIST) return false;
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Makes every missing folder of an absolute path.
-bool MakeFolders(const std::string& path) {
-  for (size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1)) {
-    if (!MakeFolder(path.substr(0, pos))) return false;
-  }
-  return MakeFolder(path);
 }
 
 // ---- the value lines ---------------------------------------------------------
@@ -222,7 +207,7 @@ bool RegistryKey::Create(RegistryHive hive, const std::string& path) {
   if (!hiveFolder || !parts || root.empty() || root[0] != '/') return false;
   std::string folder = root + "/" + hiveFolder;
   for (size_t i = 0; i + 1 < parts->size(); ++i) folder += "/" + (*parts)[i];
-  if (!MakeFolders(folder)) return false;
+  if (!MakeFolders(folder, 0700)) return false;
   const std::string file = folder + "/" + parts->back() + ".reg";
   // The key must be readable and writable, as a key opened with full access.
   const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

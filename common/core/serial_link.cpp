@@ -88,6 +88,21 @@ int SerialLink::SetMode(const std::string& modeText) {
   return 1;
 }
 
+int SerialLink::SetLineMode(const LineMode& wanted) {
+  if (!port_) return 0;
+  LineMode mode;
+  if (!port_->GetLineMode(mode)) return 0;
+  mode.baud = wanted.baud;
+  mode.dataBits = wanted.dataBits;
+  mode.parity = wanted.parity;
+  mode.stopBits = wanted.stopBits;
+  mode.dtr = wanted.dtr;
+  mode.rts = wanted.rts;
+  if (!port_->SetLineMode(mode)) return 0;
+  mode_ = mode;
+  return 1;
+}
+
 bool SerialLink::Write(const uint8_t* data, size_t len) {
   if (!port_) return false;
   return port_->Write(data, len);
@@ -101,6 +116,14 @@ size_t SerialLink::ReadAvailable(uint8_t* buffer, size_t capacity) {
   if (want == 0) return 0;
   return port_->Read(buffer, want);
 }
+
+size_t SerialLink::Queued() {
+  size_t queued = 0;
+  if (!port_ || !port_->QueuedInput(queued)) return 0;
+  return queued;
+}
+
+bool SerialLink::Drain(int64_t maxMs) { return port_ && port_->Drain(maxMs); }
 
 std::vector<uint8_t> SerialLink::ReadAvailable(size_t capacity) {
   std::vector<uint8_t> buf(capacity);

@@ -34,13 +34,24 @@ class SerialLink {
   // accepted it; 0 when the text is refused or the port refuses the mode, in
   // both cases the line keeps its previous settings.
   int SetMode(const std::string& modeText);
-  // One write of the whole buffer; the driver's success flag.
+  // Applies the framing and the DTR and RTS levels of mode (every other
+  // setting of the port stays as it is). 1 when the port accepted it, else
+  // 0 and the line keeps its previous settings.
+  int SetLineMode(const LineMode& mode);
+  // One write of the whole buffer; the driver's success flag. It returns
+  // when the driver has taken the bytes: they may still be leaving the line
+  // (Drain waits for them).
   bool Write(const uint8_t* data, size_t len);
   bool Write(const std::vector<uint8_t>& data) { return Write(data.data(), data.size()); }
   // Reads exactly the bytes queued now, at most capacity; 0 when nothing is
   // queued, the read fails or the port is closed.
   size_t ReadAvailable(uint8_t* buffer, size_t capacity);
   std::vector<uint8_t> ReadAvailable(size_t capacity);
+  // Number of received bytes waiting now; 0 when closed or vanished.
+  size_t Queued();
+  // Waits until everything written has left the port, at most maxMs; false
+  // when bytes are still waiting then, or the port is closed.
+  bool Drain(int64_t maxMs);
 
   // "The handle is not 0".
   bool IsOpen() const { return port_ != nullptr; }
@@ -53,6 +64,18 @@ class SerialLink {
  private:
   std::unique_ptr<PortBackend> port_;
   LineMode mode_;
+};
+
+// The serial port object as the monitor and the indicator configurator
+// build it in: the same link with four texts besides, created empty with the
+// object and released with it. The owner decides what they hold; the
+// monitor keeps the chosen port name ("НЕТ" for none) and a copy of it.
+class NamedSerialLink : public SerialLink {
+ public:
+  std::string portName;
+  std::string portNameCopy;
+  std::string spareText1;
+  std::string spareText2;
 };
 
 }  // namespace vqd

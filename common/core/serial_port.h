@@ -57,8 +57,12 @@ class PortBackend {
   // Applies all of mode (framing and the DTR/RTS lines); false when the
   // port refuses it, the previous settings then stay.
   virtual bool SetLineMode(const LineMode& mode) = 0;
-  // Hands the bytes to the driver; false on failure.
+  // Hands the bytes to the driver; false on failure. Returns when the
+  // driver has taken them, not when they have left the line.
   virtual bool Write(const uint8_t* data, size_t len) = 0;
+  // Waits until the bytes written so far have left the port, at most
+  // maxMs; false when some are still waiting (or it cannot be told).
+  virtual bool Drain(int64_t maxMs) = 0;
   // Number of received bytes waiting; false when it cannot be told (the
   // device has vanished).
   virtual bool QueuedInput(size_t& count) = 0;

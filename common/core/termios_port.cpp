@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -101,6 +102,20 @@ class TermiosPort : public PortBackend {
       if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
     }
     return true;
+  }
+
+  bool Drain(int64_t maxMs) override {
+    // The driver's output queue empties first; tcdrain then waits only for
+    // the adapter's last characters. A stalled line (flow control, a hung
+    // adapter) cannot hold the program longer than maxMs.
+    const int64_t deadline = GetRealClock().NowMs() + std::max<int64_t>(maxMs, 0);
+    for (;;) {
+      int pending = 0;
+      if (ioctl(fd_, TIOCOUTQ, &pending) != 0) return false;
+      if (pending <= 0) return tcdrain(fd_) == 0 || errno == EINTR;
+      if (GetRealClock().NowMs() >= deadline) return false;
+      GetRealClock().SleepMs(1);
+    }
   }
 
   bool QueuedInput(size_t& count) override {

@@ -17,6 +17,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QString>
 #include <QTreeWidget>
@@ -203,6 +204,20 @@ class IpAddressCtrl : public QFrame {
  private:
   void OnFieldEdited(int i);
   std::array<QLineEdit*, 4> fields_{};
+};
+
+// A radio button drawn as a push button that stays down while it is
+// checked; a click always checks it. Its group is kept by the dialog.
+class PushLikeRadioButton : public QPushButton {
+  Q_OBJECT
+ public:
+  explicit PushLikeRadioButton(const QString& text, QWidget* parent = nullptr) : QPushButton(text, parent) {
+    setCheckable(true);
+    setAutoDefault(false);
+  }
+
+ protected:
+  void nextCheckState() override { setChecked(true); }
 };
 
 class RadioButton : public QRadioButton {

@@ -82,13 +82,13 @@ void DDX_Text(DataExchange& dx, int id, std::string& value) {
 
 namespace {
 
-void ExchangeNumber(DataExchange& dx, int id, long long& value, bool isSigned, long long max, const char* message) {
+void ExchangeNumber(DataExchange& dx, int id, long long& value, bool isSigned, long long max, const QString& message) {
   dx.PrepareCtrl(id);
   Dialog& d = dx.GetDialog();
   if (dx.m_bSaveAndValidate) {
     long long parsed = 0;
     if (!ParseDialogInt(d.GetDlgItemText(id), isSigned, parsed) || parsed > max) {
-      dx.ShowMessage(QString::fromUtf8(message));
+      dx.ShowMessage(message);
       dx.Fail();
     }
     value = parsed;
@@ -102,20 +102,26 @@ void ExchangeNumber(DataExchange& dx, int id, long long& value, bool isSigned, l
 
 void DDX_Text(DataExchange& dx, int id, uint8_t& value) {
   long long v = value;
-  ExchangeNumber(dx, id, v, false, 255, kMsgParseByte);
+  ExchangeNumber(dx, id, v, false, 255, GetFrameworkTexts().parseByte);
   value = static_cast<uint8_t>(v);
 }
 
 void DDX_Text(DataExchange& dx, int id, uint32_t& value) {
   long long v = value;
-  ExchangeNumber(dx, id, v, false, 0xFFFFFFFFll, kMsgParseUint);
+  ExchangeNumber(dx, id, v, false, 0xFFFFFFFFll, GetFrameworkTexts().parseUint);
   value = static_cast<uint32_t>(v);
 }
 
 void DDX_Text(DataExchange& dx, int id, int& value) {
   long long v = value;
-  ExchangeNumber(dx, id, v, true, std::numeric_limits<int32_t>::max(), kMsgParseInt);
+  ExchangeNumber(dx, id, v, true, std::numeric_limits<int32_t>::max(), GetFrameworkTexts().parseInt);
   value = static_cast<int>(v);
+}
+
+void DDV_MinMaxInt(DataExchange& dx, int value, int min, int max) {
+  if (!dx.m_bSaveAndValidate || (value >= min && value <= max)) return;
+  dx.ShowMessage(GetFrameworkTexts().intRange.arg(min).arg(max));
+  dx.Fail();
 }
 
 void DDX_Radio(DataExchange& dx, int id, int& value) {

@@ -19,6 +19,8 @@
 
 namespace vqd::gui {
 
+// The English texts of the prompts (the program's set is in
+// GetFrameworkTexts(), ui_seam.h).
 inline const char kMsgParseInt[] = "Please enter an integer.";
 inline const char kMsgParseUint[] = "Please enter a positive integer.";
 inline const char kMsgParseByte[] = "Please enter an integer between 0 and 255.";
@@ -64,6 +66,10 @@ void DDX_Text(DataExchange& dx, int id, uint8_t& value);
 // a sign only for int; a number outside the type's range is refused too).
 void DDX_Text(DataExchange& dx, int id, uint32_t& value);
 void DDX_Text(DataExchange& dx, int id, int& value);
+// Range check of the number just exchanged (call it right after its
+// DDX_Text): outside min..max the framework's range prompt with the two
+// limits, and the exchange stops; the member keeps the value it was given.
+void DDV_MinMaxInt(DataExchange& dx, int value, int min, int max);
 // Radio group starting at id: the index of the checked radio, -1 for none.
 void DDX_Radio(DataExchange& dx, int id, int& value);
 // Check box: 0 / 1.

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 
 #include "common/gui/application.h"
 #include "common/gui/data_exchange.h"
@@ -138,6 +140,7 @@ QWidget* Dialog::CreateControl(const ControlEntry& ctl) {
     case ControlKind::Edit: {
       auto* e = new QLineEdit(ctl.text, this);
       e->setReadOnly(ctl.Has(kReadOnly));
+      if (ctl.Has(kNumber)) e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
       return e;
     }
     case ControlKind::DropList: {
@@ -155,6 +158,7 @@ QWidget* Dialog::CreateControl(const ControlEntry& ctl) {
     case ControlKind::Spin:
       return new UpDownCtrl(this);
     case ControlKind::Radio:
+      if (ctl.Has(kPushLike)) return new PushLikeRadioButton(ctl.text, this);
       return new RadioButton(ctl.text, this);
     case ControlKind::Check:
       return new QCheckBox(ctl.text, this);
@@ -462,7 +466,9 @@ void Dialog::keyPressEvent(QKeyEvent* e) {
   const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
   if (mods == Qt::NoModifier && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
     // A focused push button takes Enter itself, as on the platform.
+    // A push-like radio button is no push button for Enter.
     auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if (button && button->isCheckable()) button = nullptr;
     if (button && IdOf(button) != 0 && button->isVisible() && button->isEnabled()) button->click();
     else RouteCommand(defId_);
     e->accept();

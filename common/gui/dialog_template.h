@@ -38,6 +38,8 @@ enum ControlFlag : unsigned {
   kReadOnly = 1u << 3,    // edits
   kAutoBuddy = 1u << 4,   // spins: the previous control is the buddy
   kSingleSel = 1u << 5,   // list views: one selected row at most
+  kPushLike = 1u << 6,    // radios: drawn as push buttons that stay down when checked
+  kNumber = 1u << 7,      // edits: typing takes digits only
 };
 
 struct ControlEntry {

@@ -96,6 +96,33 @@ QString ProgramName() {
 
 int AppMessageBox(const QString& text, unsigned flags) { return Ui().MessageBox(nullptr, text, ProgramName(), flags); }
 
+FrameworkTexts EnglishFrameworkTexts() {
+  return {QStringLiteral("Please enter an integer."), QStringLiteral("Please enter a positive integer."),
+          QStringLiteral("Please enter an integer between 0 and 255."),
+          QStringLiteral("Please enter an integer between %1 and %2."),
+          QStringLiteral("Encountered an improper argument.")};
+}
+
+FrameworkTexts RussianFrameworkTexts() {
+  return {QStringLiteral("Введите целое число."), QStringLiteral("Введите положительное целое число."),
+          QStringLiteral("Введите целое число от 0 до 255."), QStringLiteral("Введите целое число от %1 до %2."),
+          QStringLiteral("Недопустимый аргумент.")};
+}
+
+namespace {
+FrameworkTexts& FrameworkTextStore() {
+  static FrameworkTexts texts = EnglishFrameworkTexts();
+  return texts;
+}
+}  // namespace
+
+void SetFrameworkTexts(const FrameworkTexts& texts) { FrameworkTextStore() = texts; }
+const FrameworkTexts& GetFrameworkTexts() { return FrameworkTextStore(); }
+
+void ReportInvalidArgument(QWidget* owner) {
+  Ui().MessageBox(owner, GetFrameworkTexts().invalidArgument, ProgramName(), MB_OK | MB_ICONEXCLAMATION);
+}
+
 QStringList FilterToQt(const QString& filter) {
   QStringList parts = filter.split(QLatin1Char('|'));
   QStringList out;

@@ -61,6 +61,26 @@ QString ProgramName();
 // A message box of the application (no owner; caption = program name).
 int AppMessageBox(const QString& text, unsigned flags);
 
+// The framework's own messages, in the language of the program's
+// resources: the prompts of data exchange and the report of an invalid
+// argument (an access past the end of a short array). English unless the
+// program chooses another set at start-up.
+struct FrameworkTexts {
+  QString parseInt;         // no integer in a signed field
+  QString parseUint;        // no positive integer in an unsigned field
+  QString parseByte;        // no number 0..255 in a byte field
+  QString intRange;         // an integer outside a range: %1 and %2 are its limits
+  QString invalidArgument;  // an access past the end of a short array
+};
+FrameworkTexts EnglishFrameworkTexts();
+FrameworkTexts RussianFrameworkTexts();
+void SetFrameworkTexts(const FrameworkTexts& texts);
+const FrameworkTexts& GetFrameworkTexts();
+
+// The framework's report of an invalid argument: its message with the
+// program's name as caption and the exclamation icon.
+void ReportInvalidArgument(QWidget* owner);
+
 // The platform's filter text "Name|pattern|Name|pattern||" as Qt name
 // filters ("Name (pattern)").
 QStringList FilterToQt(const QString& filter);

@@ -16,14 +16,21 @@
 
 namespace vqd::sim {
 
-PtyServer::PtyServer(TransducerSim& device) : device_(device) {
-  device_.SetSink([this](const std::vector<uint8_t>& bytes, const LineMode&, int64_t delayMs) {
-    pending_.push_back({GetClock().NowMs() + delayMs, bytes});
+PtyServer::PtyServer(SimDevice& device) { AddDevice(device); }
+
+void PtyServer::AddDevice(SimDevice& device) {
+  device.SetSink([this](const std::vector<uint8_t>& bytes, const LineMode&, int64_t delayMs) {
+    const int64_t due = GetClock().NowMs() + delayMs;
+    // Kept in order of their times; answers due together keep their order.
+    auto pos = std::upper_bound(pending_.begin(), pending_.end(), due,
+                                [](int64_t t, const Pending& p) { return t < p.due; });
+    pending_.insert(pos, Pending{due, bytes});
   });
+  devices_.push_back(&device);
 }
 
 PtyServer::~PtyServer() {
-  device_.SetSink(nullptr);
+  for (SimDevice* d : devices_) d->SetSink(nullptr);
   if (keepSlave_ >= 0) close(keepSlave_);
   if (master_ >= 0) close(master_);
 }
@@ -98,7 +105,9 @@ void PtyServer::Serve(int timeoutMs) {
       const ssize_t n = read(master_, buf, sizeof buf);
       if (n > 0) {
         const LineMode mode = CurrentMode();
-        for (ssize_t i = 0; i < n; ++i) device_.Receive(buf[i], mode, false);
+        for (ssize_t i = 0; i < n; ++i) {
+          for (SimDevice* d : devices_) d->Receive(buf[i], mode, false);
+        }
       }
     } else if (r > 0) {
       // No program has the terminal open (hang-up): wait a little.

@@ -13,14 +13,18 @@
 #include <vector>
 
 #include "common/core/serial_port.h"
-#include "tools/sim/transducer_sim.h"
+#include "tools/sim/sim_device.h"
 
 namespace vqd::sim {
 
 class PtyServer {
  public:
-  explicit PtyServer(TransducerSim& device);
+  explicit PtyServer(SimDevice& device);
   ~PtyServer();
+
+  // Another device on the same line (the transducer's MODBUS slave): it gets
+  // every byte as the first does, and its answers go out the same way.
+  void AddDevice(SimDevice& device);
   PtyServer(const PtyServer&) = delete;
   PtyServer& operator=(const PtyServer&) = delete;
 
@@ -41,7 +45,7 @@ class PtyServer {
   LineMode CurrentMode();
   void ReleaseAbandonedTerminal();
 
-  TransducerSim& device_;
+  std::vector<SimDevice*> devices_;
   int master_ = -1;
   int keepSlave_ = -1;
   std::string slavePath_;

@@ -36,19 +36,7 @@ LineMode TransducerSim::AsciiMode() { return LineMode{9600, 7, Parity::None, Sto
 
 bool TransducerSim::InServiceMode() const { return GetClock().NowMs() < serviceUntilMs_; }
 
-void TransducerSim::Note(const std::string& text) {
-  log_.push_back(text);
-  ++logCount_;
-  if (log_.size() > kLogKept) log_.pop_front();
-}
-
-std::vector<std::string> TransducerSim::LogSince(size_t& next) const {
-  // log_ holds the entries numbered first .. logCount_ - 1.
-  const size_t first = logCount_ - log_.size();
-  const size_t from = std::clamp(next, first, logCount_) - first;
-  next = logCount_;
-  return std::vector<std::string>(log_.begin() + static_cast<std::ptrdiff_t>(from), log_.end());
-}
+void TransducerSim::Note(const std::string& text) { log_.Note(text); }
 
 void TransducerSim::Send(const std::vector<uint8_t>& bytes, const LineMode& mode) {
   if (sink_) sink_(bytes, mode, config_.answerDelayMs);

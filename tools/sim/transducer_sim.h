@@ -23,6 +23,8 @@
 
 #include "common/core/memory_line.h"
 #include "common/core/serial_port.h"
+#include "tools/sim/sim_device.h"
+#include "tools/sim/sim_log.h"
 
 namespace vqd::sim {
 
@@ -51,10 +53,8 @@ struct TransducerConfig {
   int serviceModeMs = 10000;
 };
 
-class TransducerSim : public LineDevice {
+class TransducerSim : public LineDevice, public SimDevice {
  public:
-  // Where answers go: bytes, the framing they are sent with, delay in ms.
-  using Sink = std::function<void(const std::vector<uint8_t>&, const LineMode&, int64_t)>;
 
   explicit TransducerSim(TransducerConfig config = {});
 
@@ -63,8 +63,8 @@ class TransducerSim : public LineDevice {
   // A byte from the PC. framingKnown is false on a pseudo-terminal, which
   // reports the baud rate but not parity or data bits: the framing is then
   // judged by the baud rate alone.
-  void Receive(uint8_t byte, const LineMode& mode, bool framingKnown = true);
-  void SetSink(Sink sink) { sink_ = std::move(sink); }
+  void Receive(uint8_t byte, const LineMode& mode, bool framingKnown = true) override;
+  void SetSink(Sink sink) override { sink_ = std::move(sink); }
 
   // LineDevice: answers go back on the line the byte came from.
   void OnByte(MemoryLine& line, uint8_t byte, const LineMode& mode) override;
@@ -76,8 +76,8 @@ class TransducerSim : public LineDevice {
   // place in the log (0 at first, counting every entry ever noted), moved
   // past what is returned. Only the latest kLogKept entries are kept: a
   // caller further behind gets those.
-  std::vector<std::string> LogSince(size_t& next) const;
-  static constexpr size_t kLogKept = 1000;
+  std::vector<std::string> LogSince(size_t& next) const override { return log_.Since(next); }
+  static constexpr size_t kLogKept = SimLog::kKept;
   bool InServiceMode() const;
 
   static LineMode ServiceMode();  // 19200,E,8,1
@@ -103,8 +103,7 @@ class TransducerSim : public LineDevice {
   std::vector<uint8_t> rtu_;
   int wakeUps_ = 0;
   int probes_ = 0;
-  std::deque<std::string> log_;  // the latest entries
-  size_t logCount_ = 0;           // entries ever noted
+  SimLog log_;
 };
 
 }  // namespace vqd::sim

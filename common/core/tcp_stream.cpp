@@ -1,0 +1,143 @@
+#include "common/core/tcp_stream.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+
+#include "common/core/format.h"
+
+namespace vqd {
+
+namespace {
+
+StreamConnector* g_connector = nullptr;
+
+int64_t SteadyMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// poll() on one descriptor, resumed after signals, for at most timeoutMs.
+int PollFor(int fd, short events, int64_t timeoutMs, short& revents) {
+  const int64_t end = SteadyMs() + std::max<int64_t>(timeoutMs, 0);
+  for (;;) {
+    const int64_t left = std::max<int64_t>(end - SteadyMs(), 0);
+    pollfd p{fd, events, 0};
+    const int r = poll(&p, 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
+    if (r < 0 && errno == EINTR) continue;
+    revents = p.revents;
+    return r;
+  }
+}
+
+// How long a send waits for room in a full send queue.
+constexpr int64_t kSendWaitMs = 1000;
+
+class TcpStream : public StreamBackend {
+ public:
+  explicit TcpStream(int fd) : fd_(fd) {}
+  ~TcpStream() override { close(fd_); }
+
+  bool Send(const uint8_t* data, size_t len) override {
+    size_t done = 0;
+    while (done < len) {
+      const ssize_t n = send(fd_, data + done, len - done, MSG_NOSIGNAL);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        short revents = 0;
+        if (PollFor(fd_, POLLOUT, kSendWaitMs, revents) <= 0 || !(revents & POLLOUT)) return false;
+        continue;
+      }
+      return false;
+    }
+    return true;
+  }
+
+  StreamWait WaitReadable(int64_t timeoutMs) override {
+    short revents = 0;
+    const int r = PollFor(fd_, POLLIN, timeoutMs, revents);
+    if (r < 0) return StreamWait::Failed;
+    if (r == 0) return StreamWait::TimedOut;
+    // Data, the peer's FIN (POLLIN with a zero read), or an error that the
+    // next Receive reports.
+    if (revents & (POLLIN | POLLHUP | POLLERR)) return StreamWait::Readable;
+    return StreamWait::Failed;
+  }
+
+  StreamRead Receive(uint8_t* data, size_t capacity, size_t& count) override {
+    count = 0;
+    if (capacity == 0) return StreamRead::NothingYet;
+    for (;;) {
+      const ssize_t n = recv(fd_, data, capacity, MSG_DONTWAIT);
+      if (n > 0) {
+        count = static_cast<size_t>(n);
+        return StreamRead::Data;
+      }
+      if (n == 0) return StreamRead::Closed;
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return StreamRead::NothingYet;
+      return StreamRead::Failed;
+    }
+  }
+
+  void ShutdownSend() override { shutdown(fd_, SHUT_WR); }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::string DescribeEndpoint(const Ipv4Endpoint& e) {
+  return Format("%u.%u.%u.%u:%u", e.address >> 24, (e.address >> 16) & 0xFF, (e.address >> 8) & 0xFF,
+                e.address & 0xFF, static_cast<unsigned>(e.port));
+}
+
+std::unique_ptr<StreamBackend> ConnectTcpStream(const Ipv4Endpoint& to, int64_t timeoutMs) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return nullptr;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(to.port);
+  addr.sin_addr.s_addr = htonl(to.address);
+  int r = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+  if (r != 0 && errno == EINPROGRESS) {
+    short revents = 0;
+    if (PollFor(fd, POLLOUT, timeoutMs, revents) > 0) {
+      // Writable also when the attempt failed: the socket's error tells.
+      int error = 0;
+      socklen_t len = sizeof error;
+      if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0) r = 0;
+    }
+  }
+  if (r != 0) {
+    close(fd);
+    return nullptr;
+  }
+  // Requests are small and wait for their answer: send each at once.
+  const int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return std::make_unique<TcpStream>(fd);
+}
+
+StreamConnector& GetStreamConnector() {
+  static TcpStreamConnector real;
+  return g_connector ? *g_connector : real;
+}
+
+void SetStreamConnector(StreamConnector* connector) { g_connector = connector; }
+
+}  // namespace vqd

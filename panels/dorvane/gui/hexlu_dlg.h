@@ -1,0 +1,153 @@
+// CHexluDlg: Dorvane's main dialog (template 102). The engineer picks the
+// device series (which limits the quantities offered), a screen, the
+// quantity of each of its eight lines, the indication time and the number
+// of screens in use; the dialog writes that layout to a display unit, reads
+// it back and drives the unit with a test stream.
+//
+// Everything bound to the VQD display series comes from its
+// dorvane::DisplayProfile: the series radios and their lists, the screens,
+// the start layout, the frames and the line settings.
+//
+// The class is defined over three files:
+//   hexlu_dlg.cpp           template 102, construction, OnInitDialog, data
+//                           exchange, Enter
+//   hexlu_dlg_layout.cpp    series, screens, lines and screen count
+//   hexlu_dlg_protocol.cpp  port choice, write, read, test stream
+#pragma once
+
+#include <QIcon>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/core/serial_link.h"
+#include "common/gui/dialog.h"
+#include "panels/dorvane/core/display_profile.h"
+#include "panels/dorvane/gui/resource.h"
+
+class QAbstractButton;
+
+vqd::gui::DialogTemplate HexluTemplate(const dorvane::DisplayProfile& profile);
+
+// The program's resources (icon, the framework's texts and name); done once
+// before the first dialog is built.
+void InitDorvaneResources();
+
+// Message texts of the dialog's own failures (caption "Error!").
+inline constexpr char kErrorCaption[] = "Error!";
+inline constexpr char kMsgNoPort[] = "Не выбран порт";
+inline constexpr char kMsgOpenFailed[] = "Ошибка открытия порта";
+inline constexpr char kMsgNoData[] = "Нет данных";
+inline constexpr char kTestStart[] = "Старт тест";
+inline constexpr char kTestStop[] = "Стоп тест";
+
+// Waits of the transactions, ms.
+inline constexpr int64_t kWriteWaitMs = 500;
+inline constexpr int64_t kReadReplyWaitMs = 1000;
+inline constexpr int64_t kReadCloseWaitMs = 100;
+inline constexpr int64_t kTestFirstTickMs = 500;
+inline constexpr int64_t kTestOpenWaitMs = 100;
+inline constexpr int64_t kTestSendWaitMs = 100;
+inline constexpr int64_t kTestNextTickMs = 100;
+// The longest the port's closing waits for a frame to leave whole.
+inline constexpr int64_t kDrainLimitMs = 1000;
+inline constexpr int kTestTimer = 1;
+
+class CHexluDlg : public vqd::gui::Dialog {
+ public:
+  explicit CHexluDlg(QWidget* parent = nullptr, const dorvane::DisplayProfile& profile = dorvane::VqdDisplayProfile());
+  ~CHexluDlg() override;
+
+  const dorvane::DisplayProfile& Profile() const { return profile_; }
+
+  // ---- the layout: one code and one list index per line, screen by screen
+  std::vector<panels::DisplayQuantityCode> ScreenLineCodes;
+  std::vector<int8_t> ScreenLineIndices;
+
+  // ---- fields
+  int m_nSeries = 0;           // radio group 1006: index into the profile's series
+  int m_nScreen = 0;           // radio group 1011: current screen, 0-based
+  int m_nTime = 0;             // edit 1030
+  int m_nScreenCount = 0;      // edit 1032
+  int m_nPrevScreenCount = 0;  // the count the screen radios were last adjusted to
+  QIcon m_hIcon;               // icon 128
+
+  // ---- port and transfer
+  int m_nPortIndex = 0;          // 0 no port, 1..8 COM1..COM8
+  std::string m_strPortName;     // the name opened
+  vqd::SerialLink m_port;        // the port handle, open only inside a transaction
+  int m_nLastError = 0;          // reason of a failed open (kept, never shown)
+  size_t m_nQueued = 0;          // received bytes waiting in the driver
+  std::vector<uint8_t> Frame;    // the frame being sent; the test frame while a test runs
+  std::vector<uint8_t> Reply;    // the bytes of the last read reply
+  uint8_t m_bTestIdle = 1;       // 1 idle ("Старт тест"), 0 running ("Стоп тест")
+
+  // ---- control objects attached by DoDataExchange
+  vqd::gui::ComboBox* m_cbPort = nullptr;            // 1001
+  QAbstractButton* m_rbSeries = nullptr;             // 1006
+  QAbstractButton* m_btnTest = nullptr;              // 1004
+  QAbstractButton* m_rbScreen = nullptr;             // 1011
+  vqd::gui::ComboBox* m_cbLine[8] = {};              // 1014..1021
+  vqd::gui::UpDownCtrl* m_spinTime = nullptr;        // 1031
+  QAbstractButton* m_btnWrite = nullptr;             // 1002
+  QAbstractButton* m_btnRead = nullptr;              // 1003
+  vqd::gui::UpDownCtrl* m_spinScreenCount = nullptr; // 1033
+
+  // ---- overrides of the dialog
+  bool OnInitDialog() override;
+  void DoDataExchange(vqd::gui::DataExchange& dx) override;
+  void OnOK() override;
+  void OnTimer(int id) override;
+  QIcon OnQueryDragIcon() const { return m_hIcon; }
+
+  // ---- handlers of the message map
+  void OnCbnSelchangePort();
+  void OnBnClickedWrite();
+  void OnBnClickedRead();
+  void OnBnClickedTest();
+  void OnBnClickedScreen1() { ShowScreen(0); }
+  void OnBnClickedScreen2() { ShowScreen(1); }
+  void OnBnClickedScreen3() { ShowScreen(2); }
+  void OnBnClickedScreen4() { ShowScreen(3); }
+  void OnBnClickedScreen5() { ShowScreen(4); }
+  void OnCbnSelchangeLine1() { OnLineChosen(0); }
+  void OnCbnSelchangeLine2() { OnLineChosen(1); }
+  void OnCbnSelchangeLine3() { OnLineChosen(2); }
+  void OnCbnSelchangeLine4() { OnLineChosen(3); }
+  void OnCbnSelchangeLine5() { OnLineChosen(4); }
+  void OnCbnSelchangeLine6() { OnLineChosen(5); }
+  void OnCbnSelchangeLine7() { OnLineChosen(6); }
+  void OnCbnSelchangeLine8() { OnLineChosen(7); }
+  void OnBnClickedSeries1() { FillLineLists(0); }
+  void OnBnClickedSeries2() { FillLineLists(1); }
+  void OnBnClickedSeries34() { FillLineLists(3); }
+  void OnEnChangeScreenCount();
+
+  // ---- the protocol
+  // Opens the chosen port and sets its line; afterwards the chosen port
+  // index is above 0 exactly when the port is open.
+  void OpenPort();
+  // Starts one write of the frame on the open port; not waited for.
+  void SendFrame(const std::vector<uint8_t>& frame);
+  // Lets what was sent leave the line, then closes the port.
+  void ClosePort();
+  // Takes a read reply over into the layout and the fields.
+  void ParseReadReply();
+
+ private:
+  // Empties the eight line combos, fills them with the series' share of
+  // the two lists and shows the current screen again.
+  void FillLineLists(int seriesIndex);
+  // Shows screen (0-based) in the eight combos and makes it current.
+  void ShowScreen(int screen);
+  void OnLineChosen(int line);
+  // The screen radios after a read: the first `count` enabled, the others
+  // disabled; a count above the screens changes nothing.
+  void EnableScreensForCount(int count);
+  void EndTest();
+  int ShowError(const char* text);
+  const dorvane::QuantityList& ListOfLine(int line) const;
+
+  const dorvane::DisplayProfile& profile_;
+};

@@ -1,0 +1,102 @@
+// MODBUS frames of the monitor: RTU and ASCII requests, the MBAP header of
+// MODBUS TCP, and the checks that turn a received frame into a ReplyStatus
+// and the reply bytes (address, function, data). Pure functions on byte
+// arrays; the link (quenor/core/modbus_link.h) sends and collects.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace quenor {
+
+// The status byte of the monitor's receive operations.
+using ReplyStatus = uint8_t;
+inline constexpr ReplyStatus kReplyOk = 0;
+inline constexpr ReplyStatus kReplyBadStart = 1;      // ASCII: first character not ':'
+inline constexpr ReplyStatus kReplyBadEnd = 2;        // ASCII: last character not LF
+inline constexpr ReplyStatus kReplyBadChecksum = 3;   // CRC-16 or LRC mismatch
+inline constexpr ReplyStatus kReplyNothing = 4;       // nothing usable received
+inline constexpr ReplyStatus kReplyExceptionBase = 100;  // + exception code, modulo 256
+// Statuses of the poll cycle and the IEC 60870-5-101 link that share the
+// byte: no configuration loaded, a single 0xE5 character, no port or socket.
+inline constexpr ReplyStatus kReplyNoConfiguration = 10;
+inline constexpr ReplyStatus kReplySingleE5 = 229;
+inline constexpr ReplyStatus kReplyNoLink = 255;
+
+// MODBUS function codes the monitor sends.
+inline constexpr uint8_t kFnReadHolding = 3;
+inline constexpr uint8_t kFnReadInput = 4;
+inline constexpr uint8_t kFnWriteMultiple = 16;
+
+// The largest reply the monitor takes; bytes beyond it are dropped.
+inline constexpr size_t kReplyCapacity = 5000;
+
+// What a checked reply said besides its data, so that a caller can tell
+// whether it answers the request it sent: the MBAP transaction identifier
+// (TCP only) and the byte-count field (replies to functions 3 and 4).
+struct ReplyFacts {
+  std::optional<uint16_t> transactionId;
+  std::optional<uint8_t> byteCount;
+  bool operator==(const ReplyFacts&) const = default;
+};
+
+// ---- requests ----------------------------------------------------------------
+
+// Address, function, then for functions 3, 4 and 16 the register (high byte
+// first) and the data unchanged (3, 4: the quantity, 2 bytes; 16: quantity,
+// byte count, values); the CRC-16/MODBUS last, low byte first.
+std::vector<uint8_t> BuildRtuRequest(uint8_t address, uint8_t function, uint16_t reg,
+                                     const std::vector<uint8_t>& data);
+
+// Appends the high and the low byte of value to binary, and the two hex
+// characters of each to text.
+void AppendWordBoth(uint16_t value, std::vector<uint8_t>& binary, std::vector<uint8_t>& text);
+
+// The ASCII request text. Serial form: ':' + hex pairs of address, function,
+// register and data + LRC + CR LF; functions 3 and 4 carry the first two
+// data bytes as one word, function 16 every data byte. TCP form
+// (forTcp): the address byte itself, then the hex pairs of function,
+// register and data; no ':', no LRC, no CR LF.
+std::vector<uint8_t> BuildAsciiRequest(uint8_t address, uint8_t function, uint16_t reg,
+                                       const std::vector<uint8_t>& data, bool forTcp);
+
+// The 6-byte MBAP header (transaction identifier, protocol 0, body length;
+// big-endian) followed by body.
+std::vector<uint8_t> WrapMbap(uint16_t transactionId, const std::vector<uint8_t>& body);
+// The RTU request's TCP body: the frame without its CRC.
+std::vector<uint8_t> RtuBodyForTcp(const std::vector<uint8_t>& rtuFrame);
+
+// ---- replies -----------------------------------------------------------------
+
+// Checks a serial RTU frame and appends the reply: address, function, then
+// the data (functions other than 16: byte-count bytes from byte 3; 16: the
+// starting address and quantity); an exception reply becomes address,
+// function, 0, 0 with status 100 + code. A byte count beyond the frame's
+// data is a short reply (status 4).
+ReplyStatus CheckRtuReply(const std::vector<uint8_t>& frame, std::vector<uint8_t>& reply,
+                          ReplyFacts* facts = nullptr);
+
+// Checks a serial ASCII reply (characters) likewise: ':' first, LF last,
+// the LRC, then address, function and data. Fields that lie beyond the
+// data characters (byte count, data, exception code) make a short reply.
+ReplyStatus CheckAsciiReply(const std::vector<uint8_t>& chars, std::vector<uint8_t>& reply,
+                            ReplyFacts* facts = nullptr);
+
+// The length a complete MBAP frame has once its first six bytes are known
+// (6 + the length field); nullopt before that.
+std::optional<size_t> MbapFrameLength(const std::vector<uint8_t>& received);
+
+// A MODBUS TCP frame as an RTU frame: the header dropped, the CRC of the
+// unit identifier and PDU appended. nullopt for fewer than 7 bytes.
+std::optional<std::vector<uint8_t>> TcpFrameToRtu(const std::vector<uint8_t>& tcp);
+// A TCP frame of the ASCII form as a serial ASCII reply: ':' + the unit
+// identifier's hex pair + the received characters from byte 7 up to but not
+// including the last two + a fresh LRC + CR LF. nullopt for fewer than 7
+// bytes.
+std::optional<std::vector<uint8_t>> TcpFrameToAscii(const std::vector<uint8_t>& tcp);
+// The transaction identifier of an MBAP frame (at least 2 bytes).
+std::optional<uint16_t> MbapTransactionId(const std::vector<uint8_t>& tcp);
+
+}  // namespace quenor

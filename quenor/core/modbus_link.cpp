@@ -1,0 +1,121 @@
+#include "quenor/core/modbus_link.h"
+
+#include <algorithm>
+#include <array>
+
+#include "common/core/clock.h"
+#include "common/core/clock_sync.h"
+
+namespace quenor {
+
+namespace {
+constexpr int64_t kFirstPauseMs = 50;
+constexpr int64_t kChunkPauseMs = 25;
+}  // namespace
+
+void SerialLink::SendRtu(uint8_t address, uint8_t function, uint16_t reg, const std::vector<uint8_t>& data,
+                         vqd::StreamBackend* stream) {
+  const std::vector<uint8_t> frame = BuildRtuRequest(address, function, reg, data);
+  if (!stream) {
+    Write(frame);
+    return;
+  }
+  stream->Send(WrapMbap(transactionCounter++, RtuBodyForTcp(frame)));
+}
+
+void SerialLink::SendAscii(uint8_t address, uint8_t function, uint16_t reg, const std::vector<uint8_t>& data,
+                           vqd::StreamBackend* stream) {
+  if (!stream) {
+    Write(BuildAsciiRequest(address, function, reg, data, false));
+    return;
+  }
+  stream->Send(WrapMbap(transactionCounter++, BuildAsciiRequest(address, function, reg, data, true)));
+}
+
+std::vector<uint8_t> SerialLink::CollectReply() {
+  vqd::Clock& clock = vqd::GetClock();
+  std::vector<uint8_t> buffer(kReplyCapacity);
+  size_t used = 0;
+  // Bytes beyond the capacity are read and dropped, so that they do not
+  // stay queued for the next reply.
+  auto readOnce = [&]() -> bool {
+    size_t got = 0;
+    if (used < buffer.size()) {
+      got = ReadAvailable(buffer.data() + used, buffer.size() - used);
+      used += got;
+    }
+    if (used == buffer.size()) {
+      uint8_t scratch[256];
+      while (const size_t n = ReadAvailable(scratch, sizeof scratch)) got += n;
+    }
+    return got > 0;
+  };
+  if (!readOnce()) clock.SleepMs(kFirstPauseMs);
+  do {
+    clock.SleepMs(kChunkPauseMs);
+  } while (readOnce());
+  buffer.resize(used);
+  return buffer;
+}
+
+std::optional<std::vector<uint8_t>> SerialLink::CollectTcp(vqd::StreamBackend& stream) {
+  vqd::Clock& clock = vqd::GetClock();
+  const int64_t deadline = clock.NowMs() + kTcpWaitMs;
+  std::vector<uint8_t> received;
+  std::vector<uint8_t> chunk(kReplyCapacity);
+  for (;;) {
+    const int64_t left = deadline - clock.NowMs();
+    if (left < 0 || stream.WaitReadable(left) != vqd::StreamWait::Readable) return std::nullopt;
+    size_t count = 0;
+    const vqd::StreamRead r = stream.Receive(chunk.data(), kReplyCapacity - received.size(), count);
+    if (r == vqd::StreamRead::Closed || r == vqd::StreamRead::Failed) return std::nullopt;
+    received.insert(received.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(count));
+    const std::optional<size_t> need = MbapFrameLength(received);
+    if (!need) continue;
+    // A frame that cannot fit the reply buffer is never complete.
+    if (*need > kReplyCapacity) return std::nullopt;
+    if (received.size() >= *need) {
+      received.resize(*need);
+      return received;
+    }
+  }
+}
+
+ReplyStatus SerialLink::Receive(std::vector<uint8_t>& reply, vqd::StreamBackend* stream, bool ascii) {
+  facts_ = {};
+  const auto check = ascii ? CheckAsciiReply : CheckRtuReply;
+  if (!stream) return check(CollectReply(), reply, &facts_);
+  const std::optional<std::vector<uint8_t>> tcp = CollectTcp(*stream);
+  if (!tcp) return kReplyNothing;
+  facts_.transactionId = MbapTransactionId(*tcp);
+  // Over TCP the frame carries no check characters: the serial form is
+  // rebuilt with its own, and then checked like a serial reply.
+  const std::optional<std::vector<uint8_t>> frame = ascii ? TcpFrameToAscii(*tcp) : TcpFrameToRtu(*tcp);
+  if (!frame) return kReplyNothing;
+  return check(*frame, reply, &facts_);
+}
+
+ReplyStatus SerialLink::ReceiveRtu(std::vector<uint8_t>& reply, vqd::StreamBackend* stream) {
+  return Receive(reply, stream, false);
+}
+
+ReplyStatus SerialLink::ReceiveAscii(std::vector<uint8_t>& reply, vqd::StreamBackend* stream) {
+  return Receive(reply, stream, true);
+}
+
+void AppendTimePayload(std::vector<uint8_t>& payload, const vqd::UtcTime& t) {
+  // The 7-byte clock-sync time: ms high, ms low, hour, minute, year - 2000,
+  // month, weekday * 32 + day.
+  const std::array<uint8_t, 7> p = vqd::ClockSyncTime(t);
+  const uint8_t registers = payload.size() > 1 ? payload[1] : 0;
+  payload.insert(payload.end(), {p[0], p[1], p[2], p[3]});
+  if (registers == 3) payload.push_back(p[4]);
+  payload.insert(payload.end(), {p[5], p[6]});
+  if (registers == 4) payload.insert(payload.end(), {0, p[4]});
+}
+
+void SerialLink::BuildTimePayload(std::vector<uint8_t>& payload) {
+  AppendTimePayload(payload, vqd::UtcAtSecondStart(vqd::GetClock()));
+}
+
+}  // namespace quenor

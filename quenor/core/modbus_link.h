@@ -1,0 +1,69 @@
+// The monitor's serial port object with its MODBUS master: RTU and ASCII
+// requests over the serial line or, when a connection is passed, over MODBUS
+// TCP with the MBAP header in front; collecting the reply from the line or
+// the connection; the checks that give the ReplyStatus; the clock payload.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/core/clock.h"
+#include "common/core/serial_link.h"
+#include "common/core/stream.h"
+#include "quenor/core/modbus_frames.h"
+
+namespace quenor {
+
+class SerialLink : public vqd::NamedSerialLink {
+ public:
+  // How long a TCP receive waits for the reply.
+  static constexpr int64_t kTcpWaitMs = 5000;
+
+  // Builds and sends one request. stream nullptr: the serial port (a write of
+  // the whole frame); otherwise the MBAP form over that connection, which
+  // takes the transaction counter's value and advances it. What the send
+  // returns is not looked at: a lost request shows as a missing reply.
+  void SendRtu(uint8_t address, uint8_t function, uint16_t reg, const std::vector<uint8_t>& data,
+               vqd::StreamBackend* stream);
+  void SendAscii(uint8_t address, uint8_t function, uint16_t reg, const std::vector<uint8_t>& data,
+                 vqd::StreamBackend* stream);
+
+  // Collects the reply, checks it and appends address, function and data to
+  // reply. Serial: everything queued now, then in 25 ms steps until nothing
+  // more arrives (50 ms more when nothing was queued at first). TCP: waits
+  // up to kTcpWaitMs for the reply and for the rest of a reply that comes
+  // in several segments, as the MBAP length field says; a reply that stays
+  // short is status 4.
+  ReplyStatus ReceiveRtu(std::vector<uint8_t>& reply, vqd::StreamBackend* stream);
+  ReplyStatus ReceiveAscii(std::vector<uint8_t>& reply, vqd::StreamBackend* stream);
+
+  // Collects a reply from the serial port: everything queued now, then in
+  // 25 ms steps until nothing more arrives (50 ms more when nothing was
+  // queued at first); at most kReplyCapacity bytes are kept, the rest is
+  // read and dropped.
+  std::vector<uint8_t> CollectReply();
+
+  // Appends the clock payload to a payload that already holds 0, the
+  // register count (3 or 4) and the byte count: it waits for the start of a
+  // second (milliseconds at most 10) and takes the UTC time then.
+  static void BuildTimePayload(std::vector<uint8_t>& payload);
+
+  // MBAP transaction identifier of the next TCP request; Start sets it to 0.
+  uint16_t transactionCounter = 0;
+
+  // The transaction identifier and byte count of the last reply received.
+  const ReplyFacts& LastReplyFacts() const { return facts_; }
+
+ private:
+  ReplyStatus Receive(std::vector<uint8_t>& reply, vqd::StreamBackend* stream, bool ascii);
+  // The first complete MBAP frame; nullopt when none came in time.
+  std::optional<std::vector<uint8_t>> CollectTcp(vqd::StreamBackend& stream);
+
+  ReplyFacts facts_;
+};
+
+// The clock payload fields for a UTC time, appended to payload by the rule
+// of BuildTimePayload (its second byte names the register count).
+void AppendTimePayload(std::vector<uint8_t>& payload, const vqd::UtcTime& t);
+
+}  // namespace quenor

@@ -1,0 +1,149 @@
+// The stream seam: the in-memory connection on the virtual clock and the
+// POSIX TCP stream on loopback.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "common/core/clock.h"
+#include "common/core/memory_stream.h"
+#include "common/core/tcp_stream.h"
+#include "tests/support/net_time.h"
+
+namespace vqd {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Answers every buffer with its bytes reversed, 30 ms later.
+class Reverser : public StreamDevice {
+ public:
+  void OnData(MemoryStream& stream, const Bytes& data) override {
+    stream.PeerSend(Bytes(data.rbegin(), data.rend()), 30);
+  }
+  void OnHostShutdown(MemoryStream& stream) override { stream.PeerClose(10); }
+};
+
+Bytes ReceiveAll(StreamBackend& s, StreamRead& last) {
+  Bytes out(64);
+  size_t n = 0;
+  last = s.Receive(out.data(), out.size(), n);
+  out.resize(n);
+  return out;
+}
+
+class MemoryConnection : public testing::Test {
+ protected:
+  MemoryConnection() {
+    stream.Attach(&device);
+    connector.Bind({0x7F000001, 502}, &stream);
+  }
+  VirtualClock clock;
+  ScopedClock useClock{&clock};
+  Reverser device;
+  MemoryStream stream;
+  MemoryStreamConnector connector;
+  ScopedStreamConnector useConnector{&connector};
+};
+
+TEST_F(MemoryConnection, SegmentsArriveOnTheClockAndJoin) {
+  auto s = GetStreamConnector().Connect({0x7F000001, 502}, 10000);
+  ASSERT_TRUE(s);
+  EXPECT_FALSE(GetStreamConnector().Connect({0x7F000001, 502}, 10000));  // one at a time
+  ASSERT_TRUE(s->Send(Bytes{1, 2, 3}));
+  StreamRead r;
+  EXPECT_TRUE(ReceiveAll(*s, r).empty());
+  EXPECT_EQ(r, StreamRead::NothingYet);
+  EXPECT_EQ(s->WaitReadable(10), StreamWait::TimedOut);
+  EXPECT_EQ(clock.NowMs(), 10);
+  EXPECT_EQ(s->WaitReadable(1000), StreamWait::Readable);
+  EXPECT_EQ(clock.NowMs(), 30);
+  stream.PeerSend({9});
+  EXPECT_EQ(ReceiveAll(*s, r), (Bytes{3, 2, 1, 9}));
+  s->ShutdownSend();
+  EXPECT_FALSE(s->Send(Bytes{1}));
+  EXPECT_EQ(s->WaitReadable(1000), StreamWait::Readable);
+  EXPECT_TRUE(ReceiveAll(*s, r).empty());
+  EXPECT_EQ(r, StreamRead::Closed);
+  EXPECT_EQ(stream.HostSends(), (std::vector<Bytes>{{1, 2, 3}}));
+}
+
+TEST_F(MemoryConnection, RefusedUnansweredAndReset) {
+  EXPECT_FALSE(GetStreamConnector().Connect({0x0A000001, 502}, 10000));
+  EXPECT_EQ(clock.NowMs(), 10000);  // nobody there: the whole time-out
+  stream.SetAccept(MemoryStream::Accept::Refuse);
+  EXPECT_FALSE(GetStreamConnector().Connect({0x7F000001, 502}, 10000));
+  EXPECT_EQ(clock.NowMs(), 10000);
+  stream.SetAccept(MemoryStream::Accept::Yes);
+  auto s = GetStreamConnector().Connect({0x7F000001, 502}, 10000);
+  ASSERT_TRUE(s);
+  stream.PeerReset();
+  EXPECT_EQ(s->WaitReadable(100), StreamWait::Readable);
+  StreamRead r;
+  ReceiveAll(*s, r);
+  EXPECT_EQ(r, StreamRead::Failed);
+  EXPECT_EQ(connector.Requests().size(), 3u);
+}
+
+TEST(MemoryStreamThreads, HostEndOnAWorkerThread) {
+  // Real clock: the worker waits on the host end while this thread plays
+  // the device.
+  MemoryStream stream;
+  auto host = stream.Connect(1000);
+  ASSERT_TRUE(host);
+  Bytes got;
+  std::thread worker([&] {
+    while (got.size() < 300) {
+      if (host->WaitReadable(2000) != StreamWait::Readable) break;
+      uint8_t buf[64];
+      size_t n = 0;
+      if (host->Receive(buf, sizeof buf, n) != StreamRead::Data) break;
+      got.insert(got.end(), buf, buf + n);
+      host->Send(buf, n);
+    }
+  });
+  for (int i = 0; i < 100; ++i) stream.PeerSend({1, 2, 3}, 0);
+  worker.join();
+  EXPECT_EQ(got.size(), 300u);
+  size_t echoed = 0;
+  for (const Bytes& b : stream.HostSends()) echoed += b.size();
+  EXPECT_EQ(echoed, 300u);
+}
+
+TEST(TcpStreamTest, LoopbackExchange) {
+  uint16_t port = 0;
+  const int listener = test::ListenOnLoopback(port);
+  ASSERT_GE(listener, 0);
+  const Ipv4Endpoint to{0x7F000001, port};
+  EXPECT_EQ(DescribeEndpoint(to).substr(0, 10), "127.0.0.1:");
+
+  auto s = ConnectTcpStream(to, 2000);
+  ASSERT_TRUE(s);
+  const int peer = accept(listener, nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+  EXPECT_EQ(s->WaitReadable(20), StreamWait::TimedOut);
+  ASSERT_TRUE(s->Send(Bytes{1, 2, 3}));
+  uint8_t buf[8];
+  ASSERT_EQ(recv(peer, buf, sizeof buf, 0), 3);
+  ASSERT_EQ(send(peer, "\x07\x08", 2, 0), 2);
+  EXPECT_EQ(s->WaitReadable(2000), StreamWait::Readable);
+  StreamRead r;
+  EXPECT_EQ(ReceiveAll(*s, r), (Bytes{7, 8}));
+  s->ShutdownSend();
+  EXPECT_EQ(recv(peer, buf, sizeof buf, 0), 0);  // the peer sees the end
+  close(peer);
+  EXPECT_EQ(s->WaitReadable(2000), StreamWait::Readable);
+  ReceiveAll(*s, r);
+  EXPECT_EQ(r, StreamRead::Closed);
+  close(listener);
+
+  // Nobody listens there any more: refused at once.
+  EXPECT_FALSE(ConnectTcpStream(to, 2000));
+}
+
+}  // namespace
+}  // namespace vqd

@@ -1,0 +1,148 @@
+// The simulated transducer as a MODBUS slave: over a real pseudo-terminal
+// (RTU and ASCII, beside the service protocol) and over loopback TCP, as the
+// vqd-sim command serves it; its readings move, its clock can be set, and
+// its options parse.
+#include "tools/sim/modbus_slave.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "common/core/clock.h"
+#include "common/core/tcp_stream.h"
+#include "quenor/core/modbus_link.h"
+#include "quenor/core/readings.h"
+#include "tools/sim/modbus_service.h"
+#include "tools/sim/pty_server.h"
+#include "tools/sim/transducer_sim.h"
+
+namespace vqd::sim {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Runs serve on a thread until it goes out of scope (before what it serves).
+class Serving {
+ public:
+  explicit Serving(std::function<void()> serve)
+      : thread_([this, serve = std::move(serve)] {
+          while (!stop_) serve();
+        }) {}
+  ~Serving() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST(ServedSlave, RtuAndAsciiOnThePseudoTerminalBesideTheServiceProtocol) {
+  TransducerSim transducer;
+  ModbusOptions options;
+  ModbusService modbus(options);
+  PtyServer pty(transducer);
+  std::string error;
+  ASSERT_TRUE(pty.Start(error)) << error;
+  ASSERT_TRUE(modbus.Start(pty, error)) << error;
+  Serving serving([&] { pty.Serve(20); });
+
+  quenor::SerialLink link;
+  ASSERT_EQ(link.Open(pty.SlavePath()), 1);
+  ASSERT_EQ(link.SetMode("9600,N,8,1"), 1);
+  Bytes reply;
+  link.SendRtu(1, quenor::kFnReadInput, 0, {0, 11}, nullptr);
+  GetClock().SleepMs(150);
+  EXPECT_EQ(link.ReceiveRtu(reply, nullptr), quenor::kReplyOk);
+  ASSERT_EQ(reply.size(), 24u);
+  const int ua = static_cast<int16_t>(reply[2] << 8 | reply[3]);
+  EXPECT_NEAR(ua, 5000, 50);
+
+  ASSERT_EQ(link.SetMode("9600,N,7,2"), 1);
+  reply.clear();
+  link.SendAscii(1, quenor::kFnReadInput, 0x1E, {0, 3}, nullptr);  // the device time
+  GetClock().SleepMs(150);
+  EXPECT_EQ(link.ReceiveAscii(reply, nullptr), quenor::kReplyOk);
+  EXPECT_EQ(reply.size(), 2u + 2 + 2 + 3);
+}
+
+TEST(ServedSlave, TcpOnLoopbackWithSplitReplies) {
+  ModbusOptions options;
+  options.slave.splitParts = 3;
+  options.slave.splitGapMs = 20;
+  ModbusSlave slave(options.slave);
+  ModbusTcpServer server(slave);
+  std::string error;
+  ASSERT_TRUE(server.Start(0, error)) << error;
+  Serving serving([&] { server.Serve(20); });
+
+  auto stream = ConnectTcpStream({0x7F000001, server.Port()}, 2000);
+  ASSERT_TRUE(stream);
+  quenor::SerialLink link;
+  Bytes reply;
+  link.SendRtu(1, quenor::kFnReadInput, 0, {0, 30}, stream.get());
+  EXPECT_EQ(link.ReceiveRtu(reply, stream.get()), quenor::kReplyOk);
+  EXPECT_EQ(reply.size(), 62u);
+  reply.clear();
+  link.SendRtu(1, quenor::kFnReadInput, 0x0200, {0, 1}, stream.get());
+  EXPECT_EQ(link.ReceiveRtu(reply, stream.get()), 102);
+  EXPECT_EQ(link.LastReplyFacts().transactionId, 1);
+}
+
+TEST(ModbusSlaveValues, ReadingsMoveAndTheClockCanBeSet) {
+  VirtualClock clock;
+  ScopedClock use(&clock);
+  ModbusSlave slave;
+  const auto& map = slave.Config().map;
+  const ModbusRegister& ua = map[0];
+  const int64_t first = slave.ValueOf(ua);
+  clock.SleepMs(1500);
+  EXPECT_NE(slave.ValueOf(ua), first);
+  const auto q = std::find_if(map.begin(), map.end(), [](const ModbusRegister& r) { return r.name.find("(Q)") != std::string::npos; });
+  ASSERT_NE(q, map.end());
+  EXPECT_LT(slave.ValueOf(*q), 0);  // reactive power flows back
+
+  // A clock write to the tms register moves the device time.
+  const auto tms = std::find_if(map.begin(), map.end(), [](const ModbusRegister& r) { return r.name == "Время (tms)"; });
+  ASSERT_NE(tms, map.end());
+  Bytes pdu = {16, 0, static_cast<uint8_t>(tms->address), 0, 3, 7, 0x75, 0x34, 0x0A, 0x05, 0x0F, 0x03, 0xC7};
+  const auto answer = slave.Answer(1, pdu);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, Bytes(pdu.begin(), pdu.begin() + 5));
+  const UtcTime d = slave.DeviceTime();
+  EXPECT_EQ(d.year, 2015);
+  EXPECT_EQ(d.hour, 10);
+  EXPECT_EQ(d.minute, 5);
+  EXPECT_EQ(d.second, 30);
+  // Broadcasts are carried out silently; other addresses are not heard.
+  EXPECT_FALSE(slave.Answer(0, pdu));
+  EXPECT_FALSE(slave.Answer(7, {4, 0, 0, 0, 1}));
+  EXPECT_EQ(slave.Answer(1, {0x2B, 0x0E}), (Bytes{0xAB, 0x01}));
+}
+
+TEST(ModbusOptionsTest, CommandLine) {
+  const char* argv[] = {"vqd-sim", "--tcp", "1502", "--exception", "2", "--split", "3", "--gap", "10",
+                        "--line", "9600,N,8,1", "--bad-checksum", "--model", "1001", "--silent-every", "4",
+                        "--address", "0", "--port"};
+  const int argc = static_cast<int>(std::size(argv));
+  ModbusOptions options;
+  int i = 1;
+  for (; i < 16; ++i) ASSERT_TRUE(ParseModbusOption(argc, const_cast<char**>(argv), i, options)) << argv[i];
+  EXPECT_EQ(options.tcpPort, 1502);
+  EXPECT_EQ(options.slave.exceptionCode, 2);
+  EXPECT_EQ(options.slave.splitParts, 3);
+  EXPECT_EQ(options.slave.splitGapMs, 10);
+  ASSERT_TRUE(options.slave.line);
+  EXPECT_EQ(options.slave.line->dataBits, 8);
+  EXPECT_TRUE(options.slave.badChecksum);
+  EXPECT_EQ(options.slave.map.size(), 14u);  // B and T
+  EXPECT_EQ(options.slave.silentEvery, 4);
+  EXPECT_FALSE(ParseModbusOption(argc, const_cast<char**>(argv), i, options));  // address 0
+  i = 18;
+  EXPECT_FALSE(ParseModbusOption(argc, const_cast<char**>(argv), i, options));  // not ours
+}
+
+}  // namespace
+}  // namespace vqd::sim

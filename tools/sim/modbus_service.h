@@ -1,0 +1,61 @@
+// The vqd-sim command's MODBUS side of the simulated transducer: its
+// command-line options, the slave on the pseudo-terminal beside the service
+// protocol, and MODBUS TCP on loopback when asked for.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "tools/sim/iec101_sim.h"
+#include "tools/sim/iec104_sim.h"
+#include "tools/sim/modbus_slave.h"
+#include "tools/sim/pty_command.h"
+#include "tools/sim/pty_server.h"
+
+namespace vqd::sim {
+
+struct ModbusOptions {
+  ModbusSlaveConfig slave;
+  uint16_t tcpPort = 0;  // 0: no TCP
+  // IEC 60870-5-101 on the terminal in place of MODBUS; IEC 60870-5-104 on
+  // a loopback port (0: none).
+  bool iec101 = false;
+  uint16_t iec104Port = 0;
+  Iec101SimConfig iec101Config;
+  Iec104SimConfig iec104Config;
+};
+
+// The option lines of the usage text.
+const char* ModbusUsage();
+
+// Takes argv[i] (and its value, advancing i) when it is a MODBUS or IEC option;
+// false when it is not one or its value is missing or wrong.
+bool ParseModbusOption(int argc, char** argv, int& i, ModbusOptions& options);
+
+class ModbusService : public PtyCompanion {
+ public:
+  explicit ModbusService(const ModbusOptions& options);
+  // Puts the slave on the pseudo-terminal and opens the TCP port when one
+  // was asked for; false with a reason.
+  bool Start(PtyServer& pty, std::string& error) override;
+  // Serves the TCP side for up to timeoutMs (returns at once without it).
+  void Serve(int timeoutMs) override;
+  std::string Banner() const override;
+  // The slave's log, each line marked "MODBUS: ".
+  std::vector<std::string> LogSince(size_t& next) const override;
+  bool ServesTcp() const { return tcp_ != nullptr; }
+  uint16_t TcpPort() const { return tcp_ ? tcp_->Port() : 0; }
+  ModbusSlave& Slave() { return slave_; }
+
+ private:
+  ModbusOptions options_;
+  ModbusSlave slave_;
+  std::unique_ptr<ModbusTcpServer> tcp_;
+  std::unique_ptr<Iec101Sim> iec101_;
+  std::unique_ptr<Iec104TcpServer> iec104_;
+  mutable size_t iec101Logged_ = 0;
+  mutable size_t iec104Logged_ = 0;
+};
+
+}  // namespace vqd::sim

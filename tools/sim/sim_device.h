@@ -1,0 +1,31 @@
+// What every simulated device offers to the pseudo-terminal server: it
+// takes the PC's bytes one by one and hands its answers to a sink.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/core/serial_port.h"
+
+namespace vqd::sim {
+
+class SimDevice {
+ public:
+  // Where answers go: bytes, the framing they are sent with, delay in ms.
+  using Sink = std::function<void(const std::vector<uint8_t>&, const LineMode&, int64_t)>;
+
+  virtual ~SimDevice() = default;
+  // A byte from the PC. framingKnown is false on a pseudo-terminal, which
+  // reports the baud rate but not parity or data bits.
+  virtual void Receive(uint8_t byte, const LineMode& mode, bool framingKnown) = 0;
+  // Answers go to the sink instead of the memory line.
+  virtual void SetSink(Sink sink) = 0;
+  // What happened, one line per event, since the caller last asked (see
+  // SimLog::Since).
+  virtual std::vector<std::string> LogSince(size_t& next) const = 0;
+};
+
+}  // namespace vqd::sim
