@@ -57,46 +57,60 @@ void TakeFileName(CMirtalDlg& dlg, const QString& path) {
   dlg.m_strConfigFilePath = ToUtf8(path);
 }
 
+// The members that the dialog and a configuration hold alike, moved one
+// way or the other.
+enum class Direction { kToConfiguration, kToDialog };
+
+void ExchangeMembers(CMirtalDlg& d, mirtal::Configuration& c, Direction direction) {
+  auto link = [direction](auto& member, auto& value) {
+    if (direction == Direction::kToConfiguration) value = member;
+    else member = value;
+  };
+  link(d.m_nModel, c.model);
+  link(d.m_bMappedModel, c.mappedModel);
+  link(d.Registers, c.registers);
+  link(d.m_nAddress1, c.address1);
+  link(d.m_nProtocol1, c.protocol1);
+  link(d.m_nTransferMode, c.transferMode);
+  link(d.m_nCellSize, c.cellSize);
+  link(d.m_nWiring, c.wiring);
+  link(d.m_nAsduAddressSize, c.asduAddressSize);
+  link(d.m_nIoaSize, c.ioaSize);
+  link(d.m_nAsduType, c.asduType);
+  link(d.m_nCotSize, c.cotSize);
+  link(d.m_nIecOptions, c.iecOptions);
+  link(d.m_bReturnAsdu, c.returnAsdu);
+  link(d.NominalPresetIndex, c.nominalPresetIndex);
+  link(d.ScaleRecords, c.scaleRecords);
+  link(d.RatioBlock, c.ratioBlock);
+  link(d.SetpointWords, c.setpoints);
+  link(d.ReverseFlags, c.reverseFlags);
+  link(d.m_nAddress2, c.address2);
+  link(d.m_nProtocol2, c.protocol2);
+  link(d.m_bCyclic, c.cyclic);
+  link(d.m_nCyclicPeriod, c.cyclicPeriod);
+  link(d.m_nTcpPort, c.tcpPort);
+  link(d.m_bLegacyDevice, c.legacyDevice);
+  link(d.m_bExtendedProtocol, c.extendedProtocol);
+  link(d.m_bEthernet, c.ethernet);
+}
+
 // The dialog's configuration as the file writer needs it; the ASDU type is
-// taken from its combo and the option bits from their checks.
+// taken from its combo, the option bits from their checks and the line
+// modes from the port combos.
 mirtal::Configuration TakeConfiguration(CMirtalDlg& d) {
-  mirtal::Configuration c;
-  c.model = d.m_nModel;
-  c.mappedModel = d.m_bMappedModel;
-  c.registers = d.Registers;
-  c.address1 = d.m_nAddress1;
-  c.lineMode1 = d.EncodePort1Mode();
-  c.protocol1 = d.m_nProtocol1;
-  c.transferMode = d.m_nTransferMode;
-  c.cellSize = d.m_nCellSize;
-  c.wiring = d.m_nWiring;
-  c.asduAddressSize = d.m_nAsduAddressSize;
-  c.ioaSize = d.m_nIoaSize;
   // A combo without a selection leaves the type as it is.
   if (const std::optional<uint8_t> type = mirtal::ComboNumber(mirtal_gui::SelectedText(d.m_cbAsduType))) {
     d.m_nAsduType = *type;
   }
-  c.asduType = d.m_nAsduType;
-  c.cotSize = d.m_nCotSize;
-  c.iecOptions = d.ChecksToIecOptions();
-  c.returnAsdu = d.m_bReturnAsdu;
-  c.nominalPresetIndex = d.NominalPresetIndex;
-  c.scaleRecords = d.ScaleRecords;
-  c.ratioBlock = d.RatioBlock;
-  c.setpoints = d.SetpointWords;
-  c.reverseFlags = d.ReverseFlags;
-  c.address2 = d.m_nAddress2;
+  d.ChecksToIecOptions();
+  mirtal::Configuration c;
+  ExchangeMembers(d, c, Direction::kToConfiguration);
+  c.lineMode1 = d.EncodePort1Mode();
   c.lineMode2 = d.EncodePort2Mode();
-  c.protocol2 = d.m_nProtocol2;
   if (d.m_ipAddress) d.m_ipAddress->GetAddress(c.ipAddress);
   if (d.m_ipMask) d.m_ipMask->GetAddress(c.ipMask);
   if (d.m_ipGateway) d.m_ipGateway->GetAddress(c.ipGateway);
-  c.cyclic = d.m_bCyclic;
-  c.cyclicPeriod = d.m_nCyclicPeriod;
-  c.tcpPort = d.m_nTcpPort;
-  c.legacyDevice = d.m_bLegacyDevice;
-  c.extendedProtocol = d.m_bExtendedProtocol;
-  c.ethernet = d.m_bEthernet;
   return c;
 }
 
@@ -120,30 +134,15 @@ void SelectNumber(ComboBox* combo, unsigned number) {
 }
 
 // Puts a loaded configuration into the dialog's members and controls.
-void ShowLoadedConfiguration(CMirtalDlg& d, const mirtal::Configuration& c, const mirtal::ConfigurationLoad& load) {
-  d.m_nModel = c.model;
-  d.m_bMappedModel = c.mappedModel;
-  d.Registers = c.registers;
-  d.ShowRegisterList();
-
+void ShowLoadedConfiguration(CMirtalDlg& d, mirtal::Configuration& c, const mirtal::ConfigurationLoad& load) {
   // The line decoders select the port combos; the members then take the
   // values the file gave.
   d.DecodePort1Mode(c.lineMode1);
   d.DecodePort2Mode(c.lineMode2);
-  d.m_nAddress1 = c.address1;
-  d.m_nProtocol1 = c.protocol1;
-  d.m_nTransferMode = c.transferMode;
-  d.m_nCellSize = c.cellSize;
-  d.m_nWiring = c.wiring;
+  ExchangeMembers(d, c, Direction::kToDialog);
+  d.ShowRegisterList();
   d.m_nWiringRadio = c.wiring == kThreeWire ? 0 : 1;
-
-  d.m_nAsduAddressSize = c.asduAddressSize;
-  d.m_nIoaSize = c.ioaSize;
-  d.m_nAsduType = c.asduType;
-  d.m_nCotSize = c.cotSize;
-  d.m_nIecOptions = c.iecOptions;
   d.IecOptionsToChecks();
-  d.m_bReturnAsdu = c.returnAsdu;
   if (load.asduTypeRead) SelectNumber(d.m_cbAsduType, c.asduType);
   if (load.iecRead) {
     SelectNumber(d.m_cbAsduAddressSize, c.asduAddressSize);
@@ -153,27 +152,11 @@ void ShowLoadedConfiguration(CMirtalDlg& d, const mirtal::Configuration& c, cons
     // An older device: MODBUS addressing on port 1.
     d.m_spinAddress1->SetRange(mirtal::kModbusAddressSpinRange.min, mirtal::kModbusAddressSpinRange.max);
   }
-
-  d.NominalPresetIndex = c.nominalPresetIndex;
-  d.ScaleRecords = c.scaleRecords;
-  d.ReverseFlags = c.reverseFlags;
-  d.RatioBlock = c.ratioBlock;
-  d.SetpointWords = c.setpoints;
-  d.m_nAddress2 = c.address2;
-  d.m_nProtocol2 = c.protocol2;
-
   vqd::gui::IpAddressCtrl* const ips[] = {d.m_ipAddress, d.m_ipMask, d.m_ipGateway};
   const uint32_t values[] = {c.ipAddress, c.ipMask, c.ipGateway};
   for (int i = 0; i < load.ipFieldsRead; ++i) {
     if (ips[i]) ips[i]->SetAddress(values[i]);
   }
-  d.m_bCyclic = c.cyclic;
-  d.m_nCyclicPeriod = c.cyclicPeriod;
-  d.m_nTcpPort = c.tcpPort;
-
-  d.m_bLegacyDevice = c.legacyDevice;
-  d.m_bExtendedProtocol = c.extendedProtocol;
-  d.m_bEthernet = c.ethernet;
   // The controls show the new values before the steps below take any of
   // them back.
   d.UpdateData(false);

@@ -13,11 +13,11 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/scoped_env.h"
 
 namespace vqd {
@@ -32,15 +32,8 @@ Bytes Content(size_t n, uint8_t seed) {
   return b;
 }
 
-Bytes Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void Put(const fs::path& p, const Bytes& b) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
+Bytes Slurp(const fs::path& p) { return test::FileBytes(p.string()); }
+void Put(const fs::path& p, const Bytes& b) { test::PutFileBytes(p.string(), b); }
 
 size_t EntriesIn(const fs::path& dir) { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
 

@@ -8,19 +8,12 @@
 #include <sys/resource.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "common/gui/scripted_ui.h"
-#include "mirtal/core/config_file.h"
-#include "mirtal/core/config_store.h"
 #include "mirtal/core/register_ops.h"
-#include "mirtal/gui/mirtal_dlg.h"
-#include "tests/mirtal/core/config_fixture.h"
-#include "tests/support/gui_test_util.h"
+#include "tests/mirtal/gui/file_dialog_fixture.h"
 
 namespace {
 
@@ -29,59 +22,18 @@ using Bytes = std::vector<uint8_t>;
 using mirtal::test::DeviceKind;
 namespace fs = std::filesystem;
 
-Bytes Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using vqd::test::FileBytes;
+using vqd::test::PutFileBytes;
+using mirtal::test::FileOf;
 
-void Put(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes FileOf(DeviceKind kind) {
-  return mirtal::EncodeConfigFile(mirtal::StoreConfiguration(mirtal::test::MakeConfiguration(kind)));
-}
-
-class FilesTest : public ::testing::Test {
+class FilesTest : public mirtal::test::FileDialogFixture {
  protected:
-  FilesTest() : env_("XDG_CONFIG_HOME", home_.Path()) { NewDialog(); }
-
-  CMirtalDlg& NewDialog() {
-    dlg_ = std::make_unique<CMirtalDlg>();
-    dlg_->Create();
-    return *dlg_;
-  }
-
-  std::string Path(const std::string& name) const { return (fs::path(files_.Path()) / name).string(); }
-
-  void Open(const std::string& path) {
-    ui.fileAnswers.push_back(QString::fromStdString(path));
-    dlg_->SendCommand(IDC_OPEN, BN_CLICKED);
-  }
-  void Save(const std::string& path) {
-    ui.fileAnswers.push_back(QString::fromStdString(path));
-    dlg_->SendCommand(IDC_SAVE, BN_CLICKED);
-  }
-  // Writes the bytes to a file and opens it.
-  void OpenBytes(const Bytes& bytes, const std::string& name = "in.dat") {
-    Put(Path(name), bytes);
-    Open(Path(name));
-  }
-
   std::string Text(int id) const { return dlg_->GetDlgItemText(id).toStdString(); }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     for (const mirtal::ListRow& r : dlg_->Registers.list) names.push_back(r.name());
     return names;
   }
-
-  vqd::test::TempDir home_;
-  vqd::test::ScopedEnv env_;
-  vqd::test::TempDir files_;
-  ScriptedUi ui;
-  ScopedUi scope{&ui};
-  std::unique_ptr<CMirtalDlg> dlg_;
 };
 
 TEST_F(FilesTest, TheFileDialogs) {
@@ -117,7 +69,7 @@ TEST_F(FilesTest, EveryKindOfFileOpensAndSavesAgain) {
     EXPECT_EQ(dlg_->List(IDC_REGISTER_LIST)->GetItemCount(), static_cast<int>(expected.registers.list.size()));
 
     Save(Path("saved.dat"));
-    const Bytes saved = Slurp(Path("saved.dat"));
+    const Bytes saved = FileBytes(Path("saved.dat"));
     // The extended protocol derives the scale records again from the preset
     // and the ratios; every other field comes back as it was.
     if (!expected.extendedProtocol) EXPECT_EQ(saved, original);
@@ -126,7 +78,7 @@ TEST_F(FilesTest, EveryKindOfFileOpensAndSavesAgain) {
     NewDialog();
     Open(Path("saved.dat"));
     Save(Path("again.dat"));
-    EXPECT_EQ(Slurp(Path("again.dat")), saved);
+    EXPECT_EQ(FileBytes(Path("again.dat")), saved);
     EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text.toStdString();
   }
 }
@@ -224,7 +176,7 @@ TEST_F(FilesTest, ARefusedFileLeavesTheConfigurationAsItWas) {
 TEST_F(FilesTest, AFailedSaveSaysSoAndKeepsThePreviousFile) {
   OpenBytes(FileOf(DeviceKind::kEthernet), "device.dat");
   const Bytes previous = FileOf(DeviceKind::kLegacy);
-  Put(Path("keep.dat"), previous);
+  PutFileBytes(Path("keep.dat"), previous);
 
   // A full disk: files may not grow past 100 bytes while the save runs.
   struct rlimit saved {};
@@ -243,7 +195,7 @@ TEST_F(FilesTest, AFailedSaveSaysSoAndKeepsThePreviousFile) {
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text.toStdString(), "Не могу записать файл  " + Path("keep.dat"));
   EXPECT_EQ(ui.messages[0].caption, "Ошибка");
-  EXPECT_EQ(Slurp(Path("keep.dat")), previous);
+  EXPECT_EQ(FileBytes(Path("keep.dat")), previous);
   EXPECT_EQ(std::distance(fs::directory_iterator(files_.Path()), {}), 2);  // device.dat and keep.dat
   EXPECT_EQ(Text(IDC_CONFIG_FILE_NAME), "device.dat");
 
@@ -257,7 +209,7 @@ TEST_F(FilesTest, AFailedSaveSaysSoAndKeepsThePreviousFile) {
   ui.Clear();
   Save(Path("keep.dat"));
   EXPECT_TRUE(ui.messages.empty());
-  EXPECT_NE(Slurp(Path("keep.dat")), previous);
+  EXPECT_NE(FileBytes(Path("keep.dat")), previous);
   EXPECT_EQ(Text(IDC_CONFIG_FILE_NAME), "keep.dat");
 }
 
@@ -273,7 +225,7 @@ TEST_F(FilesTest, TheTmdRowIsLeftOutOfTheFileAndStaysInTheList) {
 
   Save(Path("tmd.dat"));
   EXPECT_EQ(Names(), shown);
-  const mirtal::ConfigFileDecoding d = mirtal::DecodeConfigFile(Slurp(Path("tmd.dat")));
+  const mirtal::ConfigFileDecoding d = mirtal::DecodeConfigFile(FileBytes(Path("tmd.dat")));
   ASSERT_EQ(d.error, mirtal::ConfigFileError::kNone);
   for (const mirtal::ConfigFileRow& r : d.fields.rows) EXPECT_NE(r.name, "Время (tmd)");
   EXPECT_EQ(d.fields.rows[static_cast<size_t>(ty)].name, "Время (ty)");

@@ -7,31 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "common/gui/scripted_ui.h"
-#include "mirtal/core/config_file.h"
-#include "mirtal/core/config_store.h"
 #include "mirtal/core/register_ops.h"
-#include "mirtal/gui/mirtal_dlg.h"
 #include "mirtal/gui/new_adr_dlg.h"
-#include "tests/mirtal/core/config_fixture.h"
-#include "tests/support/gui_test_util.h"
+#include "tests/mirtal/gui/file_dialog_fixture.h"
 
 namespace {
 
 using namespace vqd::gui;
 using mirtal::test::DeviceKind;
 
-class NewAdrTest : public ::testing::Test {
+class NewAdrTest : public mirtal::test::FileDialogFixture {
  protected:
-  NewAdrTest() : env_("XDG_CONFIG_HOME", home_.Path()) {
-    dlg_ = std::make_unique<CMirtalDlg>();
-    dlg_->Create();
-  }
-
   // The main dialog with a model's table (port 1 MODBUS) or a file's
   // configuration.
   CMirtalDlg& WithTable(unsigned model) {
@@ -40,14 +29,7 @@ class NewAdrTest : public ::testing::Test {
     return *dlg_;
   }
   CMirtalDlg& WithFile(DeviceKind kind) {
-    const std::string path = files_.Path() + "/in.dat";
-    const std::vector<uint8_t> bytes =
-        mirtal::EncodeConfigFile(mirtal::StoreConfiguration(mirtal::test::MakeConfiguration(kind)));
-    FILE* f = fopen(path.c_str(), "wb");
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-    ui.fileAnswers.push_back(QString::fromStdString(path));
-    dlg_->SendCommand(IDC_OPEN, BN_CLICKED);
+    OpenBytes(mirtal::test::FileOf(kind));
     EXPECT_TRUE(ui.messages.empty());
     return *dlg_;
   }
@@ -78,13 +60,6 @@ class NewAdrTest : public ::testing::Test {
 
   const mirtal::ListRow& Row(int i) const { return dlg_->Registers.list[static_cast<size_t>(i)]; }
   std::string Address(int i) const { return Row(i).columns[mirtal::kColAddress]; }
-
-  vqd::test::TempDir home_;
-  vqd::test::ScopedEnv env_;
-  vqd::test::TempDir files_;
-  ScriptedUi ui;
-  ScopedUi scope{&ui};
-  std::unique_ptr<CMirtalDlg> dlg_;
 };
 
 TEST_F(NewAdrTest, ShowsTheSelectedRow) {
