@@ -5,8 +5,6 @@
 #include "common/core/file_io.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,19 +118,13 @@ TEST_F(FileIo, AFullDiskLeavesTheOldFile) {
   const Bytes old = Content(200, 7);
   Put(file, old);
 
-  // Files may grow to 1000 bytes only: the write of 5000 fails like one on
-  // a full disk.
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct sigaction ignore {}, previous {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &previous);
-  struct rlimit small = saved;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const FileWriteResult r = WriteFileAtomically(file, Content(5000, 1));
-  setrlimit(RLIMIT_FSIZE, &saved);
-  sigaction(SIGXFSZ, &previous, nullptr);
+  // Files may grow to 1000 bytes only: the write of 5000 fails.
+  FileWriteResult r;
+  {
+    const test::FullDisk full(1000);
+    ASSERT_TRUE(full.ok());
+    r = WriteFileAtomically(file, Content(5000, 1));
+  }
 
   EXPECT_EQ(r.stage, FileWriteStage::kWrite);
   EXPECT_EQ(r.error, EFBIG);

@@ -4,8 +4,6 @@
 // that are refused, and saves that fail without harming the previous file.
 #include <QLineEdit>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <iterator>
@@ -179,18 +177,11 @@ TEST_F(FilesTest, AFailedSaveSaysSoAndKeepsThePreviousFile) {
   PutFileBytes(Path("keep.dat"), previous);
 
   // A full disk: files may not grow past 100 bytes while the save runs.
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct sigaction ignore {}, before {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &before);
-  struct rlimit small = saved;
-  small.rlim_cur = 100;
-  ui.onMessage = [&](const MessageRecord&) { setrlimit(RLIMIT_FSIZE, &saved); };
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  Save(Path("keep.dat"));
-  setrlimit(RLIMIT_FSIZE, &saved);
-  sigaction(SIGXFSZ, &before, nullptr);
+  {
+    const vqd::test::FullDisk full(100);
+    ASSERT_TRUE(full.ok());
+    Save(Path("keep.dat"));
+  }
 
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text.toStdString(), "Не могу записать файл  " + Path("keep.dat"));
