@@ -13,7 +13,9 @@
 //   mirtal_dlg_ports.cpp     device port and protocol settings
 //   mirtal_dlg_registers.cpp register list, table operations, columns 5..9
 //   mirtal_dlg_service.cpp   requests of the service protocol
-//   mirtal_dlg_pending.cpp   handlers of the transactions and the file
+//   mirtal_dlg_pending.cpp   handlers of the transactions
+//   mirtal_dlg_files.cpp     the configuration file: save and open
+//   new_adr_dlg.cpp          the register properties dialog (CNewAdrDlg)
 #pragma once
 
 #include <QColor>
@@ -242,8 +244,8 @@ class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
   void ShowRegisterList();
   // Takes the list control's selection into Registers.list.
   void TakeListSelection();
-  // Runs the register properties dialog for the selected row; its result
-  // (IDCANCEL while that dialog does not exist).
+  // Runs the register properties dialog (CNewAdrDlg) for the selected row;
+  // its result.
   virtual int RunRegisterPropertiesDialog();
   // Whether a port uses "ExtDev"; enables the ratio edits and their labels
   // for it; shows RatioBlock in the six ratio edits.
@@ -254,4 +256,9 @@ class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
   // The remembered PC port: reads it from the registry into m_strPort, or
   // stores "COM1" when there is none.
   void LoadRememberedPort();
+
+  // ---- configuration file (mirtal_dlg_files.cpp)
+  // Full path of the file last saved or opened (m_strConfigFileName holds
+  // its name).
+  std::string m_strConfigFilePath;
 };
