@@ -2,10 +2,13 @@
 // settings, the nominal values, the readings' texts and the pop-ups.
 #include <QApplication>
 
+#include <filesystem>
+
 #include "common/core/format.h"
-#include "common/core/line_mode_byte.h"
+#include "common/core/file_io.h"
 #include "common/gui/data_exchange.h"
 #include "common/gui/ui_seam.h"
+#include "quenor/core/config_loading.h"
 #include "quenor/core/poll_status.h"
 #include "quenor/gui/popups.h"
 #include "quenor/gui/quenor_dlg.h"
@@ -15,17 +18,26 @@ using namespace quenor;
 
 namespace {
 
-constexpr char kNoReaderText[] = "Файлы конфигурации в этой версии программы не читаются";
+constexpr char kCannotOpenFileText[] = "Не могу создать файл ";
 
 }  // namespace
 
-// ---- loading --------------------------------------------------------------------
-
-bool CQuenorDlg::LoadConfigFile(const std::string& /*path*/) {
-  // The reader of configuration files joins here; until then nothing is
-  // read and the configuration stays as it is.
-  MessageBox(kNoReaderText, kNoConfigCaption, MB_OK | MB_ICONEXCLAMATION);
-  return false;
+// A file that cannot be opened, or that cannot be a configuration (it ends
+// inside its rows, its counts cannot be right), changes nothing.
+bool CQuenorDlg::LoadConfigFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (!vqd::ReadFileBytes(path, mirtal::kMaxConfigFileBytes, bytes).ok) {
+    MessageBox(kCannotOpenFileText, kNoConfigCaption, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  MonitorConfig config = m_config;
+  std::string error;
+  if (!ReadMonitorConfig(bytes, std::filesystem::path(path).filename().string(), config, error)) {
+    MessageBox(error, kNoConfigCaption, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  m_config = config;
+  return true;
 }
 
 void CQuenorDlg::ShowLoadedConfig() {
@@ -60,11 +72,7 @@ std::string CQuenorDlg::ModeText() const {
 }
 
 void CQuenorDlg::ApplyLineModeByte(uint8_t mode) {
-  const vqd::LineMode line = vqd::DecodeLineMode(mode);
-  m_config.baud = vqd::BaudTextFromCode(mode & 0x0F);  // empty for an unknown code
-  m_config.stopBits = line.stopBits == vqd::StopBits::Two ? "2" : "1";
-  m_config.parity = vqd::ParityWord(line.parity);
-  m_config.dataBits = std::to_string(line.dataBits);
+  SetLineTexts(mode, m_config);
   m_port.SetMode(ModeText());
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 
+#include "common/core/file_io.h"
 #include "common/gui/data_exchange.h"
 #include "quenor/gui/popups.h"
 #include "tests/quenor/gui/quenor_fixture.h"
@@ -235,6 +236,66 @@ TEST_F(PopupTest, IecFieldSizes) {
   p.m_cbAsduAddressSize->SetCurSel(0);
   p.SendCommand(IDC_ASDU_ADDRESS_SIZE, CBN_KILLFOCUS);
   EXPECT_EQ(dlg->m_nDeviceAddress, 44);
+}
+
+// "Открыть" reads the file chosen into the dialog: rows, address, line,
+// protocol, IP address, the present quantities and the caption.
+TEST_F(PopupTest, FileIsReadIntoTheDialog) {
+  mirtal::ConfigFileFields file = vqd::test::Model4991ConfigFile();
+  file.protocol2 = 4;  // the Ethernet port leaves port 1's choice
+  file.wiring = quenor::kWiringThreeWire;
+  const std::string path = records.Path() + "/VQD_4XX.dat";
+  const std::vector<uint8_t> bytes = mirtal::EncodeConfigFile(file);
+  ASSERT_TRUE(vqd::WriteFileAtomically(path, bytes).ok());
+  dlg->SendCommand(IDC_FILE, STN_CLICKED);
+  COpenFile& p = *dlg->m_pOpenFile;
+  ui.fileAnswers.push_back(QString::fromStdString(path));
+  p.SendCommand(IDC_OPEN_FILE, STN_CLICKED);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(dlg->windowTitle(), "Quenor (VQD_4XX.dat)");
+  EXPECT_EQ(p.GetDlgItemText(IDC_FILE_NAME), "VQD_4XX.dat");
+  EXPECT_EQ(dlg->m_config.rows.size(), 33u);
+  EXPECT_EQ(dlg->PollProtocol(), kPollModbusRtu);
+  EXPECT_EQ(Text(IDC_ADDRESS), "5");  // MODBUS keeps the low byte
+  EXPECT_EQ(Text(IDC_IP_ADDRESS), "192.168.0.5");
+  EXPECT_EQ(dlg->ModeText(), "19200,ЧЕТ,8,1");
+  EXPECT_EQ(dlg->m_config.present[quenor::kQUa], 0);  // 3-wire
+  EXPECT_EQ(dlg->m_config.present[quenor::kQUab], 1);
+  EXPECT_FALSE(dlg->m_bFileDialogOpen);
+
+  // And it polls the device.
+  dlg->m_port.portName = "COM3";
+  slave.Config().address = 5;
+  Click(IDC_START);
+  clock.RunFor(1100);
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+  EXPECT_EQ(dlg->m_nPasses, 2u);
+  EXPECT_NEAR(dlg->m_readings.codes[quenor::kQUab], 5000, 40);
+}
+
+// A file that cannot be opened or cannot be right changes nothing; the
+// pop-up closes again as usual afterwards.
+TEST_F(PopupTest, FileThatCannotBeRead) {
+  Load(vqd::test::DefaultMonitorConfig());
+  const quenor::RowTable rows = dlg->m_config.rows;
+  const std::string cut = records.Path() + "/cut.dat";
+  std::vector<uint8_t> bytes = mirtal::EncodeConfigFile(vqd::test::Model4991ConfigFile());
+  bytes.resize(100);
+  ASSERT_TRUE(vqd::WriteFileAtomically(cut, bytes).ok());
+  dlg->SendCommand(IDC_FILE, STN_CLICKED);
+  COpenFile& p = *dlg->m_pOpenFile;
+  ui.fileAnswers.push_back(QString::fromStdString(records.Path() + "/missing.dat"));
+  ui.fileAnswers.push_back(QString::fromStdString(cut));
+  for (int i = 0; i < 2; ++i) p.SendCommand(IDC_OPEN_FILE, STN_CLICKED);
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_EQ(ui.messages[0].text, "Не могу создать файл ");
+  EXPECT_EQ(ui.messages[0].caption, "Ой");
+  EXPECT_EQ(ui.messages[1].caption, "Ой");
+  EXPECT_EQ(dlg->m_config.rows, rows);
+  EXPECT_EQ(dlg->m_config.configFileName, "VQD_4XX.dat");
+  EXPECT_FALSE(dlg->m_bFileDialogOpen);
+  p.SendCommand(IDC_FILE_NAME, EN_KILLFOCUS);
+  EXPECT_FALSE(p.IsOpen());
 }
 
 TEST_F(PopupTest, FilePopUp) {
