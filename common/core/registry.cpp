@@ -22,15 +22,9 @@ namespace {
 
 // ---- paths -----------------------------------------------------------------
 
-const char* HiveFolder(RegistryHive hive) {
-  switch (hive) {
-    case RegistryHive::CurrentUser:
-      return "HKEY_CURRENT_USER";
-    case RegistryHive::LocalMachine:
-      return "HKEY_LOCAL_MACHINE";
-  }
-  return nullptr;
-}
+// Permissions of a hive's folders and new key files.
+mode_t FolderMode(RegistryHive hive) { return hive == RegistryHive::LocalMachine ? 0755 : 0700; }
+mode_t FileMode(RegistryHive hive) { return hive == RegistryHive::LocalMachine ? 0644 : 0600; }
 
 // Splits "Software\\MirtalParam" into its components. nullopt when a
 // component is empty, "." or "..", or holds a '/' or a zero byte: a key name
@@ -202,9 +196,12 @@ bool WriteTarget(const std::string& file, std::string& target) {
 // Writes the lines to a temporary file beside the key file and renames it
 // over the key file, so that the key file is always either the old or the
 // new one.
-bool WriteLinesAtomically(const std::string& keyFile, const std::vector<std::string>& lines) {
+bool WriteLinesAtomically(const std::string& keyFile, const std::vector<std::string>& lines, mode_t newMode) {
   std::string file;
   if (!WriteTarget(keyFile, file)) return false;
+  // The new file gets the permissions of the one it replaces.
+  struct stat old {};
+  const mode_t mode = stat(file.c_str(), &old) == 0 ? (old.st_mode & 0777) : newMode;
   std::string content;
   for (const std::string& line : lines) {
     content += line;
@@ -213,7 +210,7 @@ bool WriteLinesAtomically(const std::string& keyFile, const std::vector<std::str
   std::string tmp = file + ".tmp.XXXXXX";
   const int fd = mkstemp(tmp.data());
   if (fd < 0) return false;
-  bool ok = true;
+  bool ok = fchmod(fd, mode) == 0;
   size_t done = 0;
   while (ok && done < content.size()) {
     const ssize_t n = write(fd, content.data() + done, content.size() - done);
@@ -235,21 +232,34 @@ std::string RegistryRoot() {
   return config.empty() ? std::string() : config + "/vqd/registry";
 }
 
+std::string RegistryHiveFolder(RegistryHive hive) {
+  switch (hive) {
+    case RegistryHive::CurrentUser: {
+      const std::string root = RegistryRoot();
+      return root.empty() ? std::string() : root + "/HKEY_CURRENT_USER";
+    }
+    case RegistryHive::LocalMachine: {
+      const char* folder = std::getenv(kMachineRegistryVariable);
+      return folder && folder[0] == '/' ? std::string(folder) : std::string(kMachineRegistryFolder);
+    }
+  }
+  return {};
+}
+
 bool RegistryKey::Create(RegistryHive hive, const std::string& path) {
   Close();
-  const char* hiveFolder = HiveFolder(hive);
   const auto parts = SplitKeyPath(path);
-  const std::string root = RegistryRoot();
-  if (!hiveFolder || !parts || root.empty() || root[0] != '/') return false;
-  std::string folder = root + "/" + hiveFolder;
+  std::string folder = RegistryHiveFolder(hive);
+  if (!parts || folder.empty() || folder[0] != '/') return false;
   for (size_t i = 0; i + 1 < parts->size(); ++i) folder += "/" + (*parts)[i];
-  if (!MakeFolders(folder, 0700)) return false;
+  if (!MakeFolders(folder, FolderMode(hive))) return false;
   const std::string file = folder + "/" + parts->back() + ".reg";
   // The key must be readable and writable, as a key opened with full access.
-  const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, FileMode(hive));
   if (fd < 0) return false;
   close(fd);
   file_ = file;
+  fileMode_ = FileMode(hive);
   open_ = true;
   return true;
 }
@@ -273,7 +283,7 @@ bool RegistryKey::QueryString(const std::string& name, std::string& value, size_
 
 namespace {
 
-bool StoreLine(const std::string& file, const std::string& name, const std::string& newLine) {
+bool StoreLine(const std::string& file, const std::string& name, const std::string& newLine, mode_t newMode) {
   std::vector<std::string> lines;
   if (!ReadLines(file, lines)) return false;
   bool replaced = false;
@@ -286,19 +296,19 @@ bool StoreLine(const std::string& file, const std::string& name, const std::stri
     }
   }
   if (!replaced) lines.push_back(newLine);
-  return WriteLinesAtomically(file, lines);
+  return WriteLinesAtomically(file, lines, newMode);
 }
 
 }  // namespace
 
 bool RegistryKey::SetString(const std::string& name, const std::string& value) {
   if (!open_) return false;
-  return StoreLine(file_, name, TextLine(name, value));
+  return StoreLine(file_, name, TextLine(name, value), fileMode_);
 }
 
 bool RegistryKey::SetDword(const std::string& name, uint32_t value) {
   if (!open_) return false;
-  return StoreLine(file_, name, DwordLine(name, value));
+  return StoreLine(file_, name, DwordLine(name, value), fileMode_);
 }
 
 }  // namespace vqd
