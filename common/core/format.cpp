@@ -53,7 +53,7 @@ std::string FormatFixed(double value, int decimals) {
       break;
     }
   }
-  if (i < (negative ? 1 : 0)) s.insert(negative ? 1 : 0, "1");
+  if (i < (negative ? 1 : 0)) s.insert(s.begin() + (negative ? 1 : 0), '1');
   return s;
 }
 
