@@ -311,4 +311,23 @@ bool RegistryKey::SetDword(const std::string& name, uint32_t value) {
   return StoreLine(file_, name, DwordLine(name, value), fileMode_);
 }
 
+std::string LoadRememberedText(RegistryKey& key, RegistryHive hive, const std::string& path, const std::string& name,
+                               size_t maxChars, const std::string& fallback) {
+  if (!key.Create(hive, path)) return fallback;
+  std::string value;
+  if (!key.QueryString(name, value, maxChars)) {
+    if (!key.SetString(name, fallback) || !key.QueryString(name, value, maxChars)) value = fallback;
+  }
+  key.Close();
+  return value;
+}
+
+bool StoreRememberedText(RegistryKey& key, RegistryHive hive, const std::string& path, const std::string& name,
+                         const std::string& value) {
+  if (!key.Create(hive, path)) return false;
+  const bool stored = key.SetString(name, value);
+  key.Close();
+  return stored;
+}
+
 }  // namespace vqd

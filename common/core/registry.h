@@ -86,4 +86,16 @@ class RegistryKey {
   mode_t fileMode_ = 0600;
 };
 
+// A text the programs remember between runs (their last PC port): opens
+// hive\path with key and closes it again before returning. The value when
+// it is a text that fits maxChars with its terminator; otherwise fallback,
+// which is stored in its place (and returned, also when storing fails).
+// When the key cannot be opened nothing is read or written: fallback.
+std::string LoadRememberedText(RegistryKey& key, RegistryHive hive, const std::string& path, const std::string& name,
+                               size_t maxChars, const std::string& fallback);
+// Stores such a text: opens hive\path with key, writes the value and closes
+// the key. false when the key cannot be opened or written.
+bool StoreRememberedText(RegistryKey& key, RegistryHive hive, const std::string& path, const std::string& name,
+                         const std::string& value);
+
 }  // namespace vqd

@@ -16,11 +16,7 @@ DisplaySim::DisplaySim(DisplayConfig config, const dorvane::DisplayProfile& prof
     layout_.codes.insert(layout_.codes.end(), profile_.startScreen.begin(), profile_.startScreen.end());
 }
 
-void DisplaySim::Note(const std::string& text) {
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%8.3f s  ", static_cast<double>(GetClock().NowMs() - startMs_) / 1000.0);
-  log_.Note(stamp + text);
-}
+void DisplaySim::Note(const std::string& text) { log_.NoteSince(startMs_, text); }
 
 void DisplaySim::OnByte(MemoryLine& line, uint8_t byte, const LineMode& mode) {
   line_ = &line;

@@ -31,11 +31,7 @@ IndicatorSim::IndicatorSim(IndicatorConfig config) : config_(config), startMs_(G
   record_ = *talvik::BuildIndicatorRecord(s);
 }
 
-void IndicatorSim::Note(const std::string& text) {
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%8.3f s  ", static_cast<double>(GetClock().NowMs() - startMs_) / 1000.0);
-  log_.Note(stamp + text);
-}
+void IndicatorSim::Note(const std::string& text) { log_.NoteSince(startMs_, text); }
 
 void IndicatorSim::OnByte(MemoryLine& line, uint8_t byte, const LineMode& mode) {
   line_ = &line;

@@ -130,14 +130,8 @@ void CTalvikDlg::DoDataExchange(DataExchange& dx) {
 // characters is replaced by the current name.
 void CTalvikDlg::LoadRememberedPort() {
   m_strPort = "COM1";
-  if (!m_regKey.Create(vqd::RegistryHive::LocalMachine, kPortRegistryKey)) return;
-  std::string value;
-  if (!m_regKey.QueryString(kPortRegistryValue, value, kPortValueChars)) {
-    m_regKey.SetString(kPortRegistryValue, m_strPort);
-    if (!m_regKey.QueryString(kPortRegistryValue, value, kPortValueChars)) value = "COM1";
-  }
-  m_strPort = value;
-  m_regKey.Close();
+  m_strPort = vqd::LoadRememberedText(m_regKey, vqd::RegistryHive::LocalMachine, kPortRegistryKey, kPortRegistryValue,
+                                      kPortValueChars, m_strPort);
 }
 
 // The chosen item's text is the port name ("НЕТ" too, which then does not
@@ -147,10 +141,7 @@ void CTalvikDlg::OnCbnSelchangePort() {
   const int sel = m_cbPort->GetCurSel();
   if (sel < 0) return;
   m_strPort = ToUtf8(m_cbPort->GetLBText(sel));
-  if (m_regKey.Create(vqd::RegistryHive::LocalMachine, kPortRegistryKey)) {
-    m_regKey.SetString(kPortRegistryValue, m_strPort);
-    m_regKey.Close();
-  }
+  vqd::StoreRememberedText(m_regKey, vqd::RegistryHive::LocalMachine, kPortRegistryKey, kPortRegistryValue, m_strPort);
 }
 
 void CTalvikDlg::FillLineLists(const std::vector<std::string>& list) {

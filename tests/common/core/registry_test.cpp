@@ -108,6 +108,28 @@ TEST_F(RegistryTest, MachineHiveThatCannotBeMadeFailsCreate) {
   EXPECT_TRUE(key.Create(RegistryHive::CurrentUser, "Software\\ConfVQD_LED"));
 }
 
+TEST_F(RegistryTest, RememberedTextFallsBackAndReplacesWhatDoesNotFit) {
+  RegistryKey key;
+  const fs::path file = KeyFile("HKEY_LOCAL_MACHINE", "Software/ConfVQD_LED.reg");
+  // Missing: the fallback, stored in its place.
+  EXPECT_EQ(LoadRememberedText(key, RegistryHive::LocalMachine, "Software\\ConfVQD_LED", "COM port", 5, "COM1"), "COM1");
+  EXPECT_FALSE(key.IsOpen());
+  EXPECT_EQ(Read(file), "\"COM port\"=sz:\"COM1\"\n");
+  EXPECT_TRUE(StoreRememberedText(key, RegistryHive::LocalMachine, "Software\\ConfVQD_LED", "COM port", "COM7"));
+  EXPECT_FALSE(key.IsOpen());
+  EXPECT_EQ(LoadRememberedText(key, RegistryHive::LocalMachine, "Software\\ConfVQD_LED", "COM port", 5, "COM1"), "COM7");
+  // Too long for the buffer: replaced by the fallback.
+  EXPECT_TRUE(StoreRememberedText(key, RegistryHive::LocalMachine, "Software\\ConfVQD_LED", "COM port", "COM10"));
+  EXPECT_EQ(LoadRememberedText(key, RegistryHive::LocalMachine, "Software\\ConfVQD_LED", "COM port", 5, "COM1"), "COM1");
+  EXPECT_EQ(Read(file), "\"COM port\"=sz:\"COM1\"\n");
+  // A key that cannot be opened: the fallback, nothing written.
+  fs::remove_all(dir_ / "machine");
+  std::ofstream(dir_ / "machine") << "in the way";
+  EXPECT_EQ(LoadRememberedText(key, RegistryHive::LocalMachine, "Software\\ConfVQD_LED", "COM port", 5, "COM2"), "COM2");
+  EXPECT_FALSE(StoreRememberedText(key, RegistryHive::LocalMachine, "Software\\ConfVQD_LED", "COM port", "COM3"));
+  EXPECT_EQ(Read(dir_ / "machine"), "in the way");
+}
+
 TEST_F(RegistryTest, CreateSetAndQueryRoundTrip) {
   RegistryKey key;
   ASSERT_TRUE(key.Create(RegistryHive::CurrentUser, "Software\\MirtalParam"));

@@ -5,34 +5,21 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <atomic>
-#include <thread>
-
 #include "common/gui/scripted_ui.h"
 #include "panels/dorvane/gui/hexlu_dlg.h"
 #include "panels/dorvane40/core/qmx40_profile.h"
 #include "tests/support/gui_test_util.h"
+#include "tests/support/served_pty.h"
 #include "tools/sim/display_sim.h"
-#include "tools/sim/pty_server.h"
 
 namespace {
 
 using namespace vqd::gui;
 
 TEST(Hexlu40OverPty, WriteAndTestStreamOnThePortKeptOpen) {
-  vqd::test::TempDir ports;
-  vqd::test::ScopedEnv env("VQD_PORTS", ports.Path());
   vqd::sim::DisplaySim unit({}, dorvane40::Qmx40DisplayProfile());
-  vqd::sim::PtyServer server(unit);
-  std::string error;
-  ASSERT_TRUE(server.Start(error)) << error;
-  ASSERT_EQ(symlink(server.SlavePath().c_str(), (ports.Path() + "/COM4").c_str()), 0);
-  std::atomic<bool> stop{false};
-  std::thread thread([&] {
-    while (!stop) server.Serve(10);
-  });
+  vqd::test::ServedOnPty served(unit, "COM4");
+  ASSERT_EQ(served.Error(), "");
   ScriptedUi ui;
   ScopedUi scope(&ui);
   {
@@ -47,8 +34,7 @@ TEST(Hexlu40OverPty, WriteAndTestStreamOnThePortKeptOpen) {
     d.Button(IDC_TEST)->click();
     QTest::qWait(100);
   }
-  stop = true;
-  thread.join();
+  served.Stop();
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(unit.WritesTaken(), 1);
   EXPECT_EQ(unit.Layout().codes[2], 20);

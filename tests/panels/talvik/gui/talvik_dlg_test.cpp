@@ -12,6 +12,7 @@
 #include "common/gui/scripted_ui.h"
 #include "panels/talvik/gui/talvik_app.h"
 #include "panels/talvik/gui/talvik_dlg.h"
+#include "tests/panels/talvik/gui/talvik_test_util.h"
 #include "tests/support/gui_test_util.h"
 
 namespace {
@@ -86,11 +87,7 @@ class TalvikDlgTest : public ::testing::Test {
     if (!key.Create(vqd::RegistryHive::LocalMachine, kPortRegistryKey)) return "<no key>";
     return key.QueryString(kPortRegistryValue, value, 100) ? value : "<none>";
   }
-  std::vector<QString> Lines() {
-    std::vector<QString> out;
-    for (int id = IDC_LINE1; id <= IDC_LINE3; ++id) out.push_back(d.Combo(id)->GetSelText());
-    return out;
-  }
+  std::vector<QString> Lines() { return LinesShown(d); }
 
   vqd::test::TempDir registry_;
   vqd::test::ScopedEnv env_{vqd::kMachineRegistryVariable, registry_.Path()};

@@ -10,6 +10,7 @@
 #include "common/core/memory_line.h"
 #include "common/gui/scripted_ui.h"
 #include "panels/talvik/gui/talvik_dlg.h"
+#include "tests/panels/talvik/gui/talvik_test_util.h"
 #include "tests/support/gui_test_util.h"
 #include "tools/sim/indicator_sim.h"
 
@@ -38,11 +39,7 @@ class TalvikProtocol : public ::testing::Test {
       EXPECT_EQ(m.flags, MB_OK);
     }
   }
-  std::vector<QString> Lines() {
-    std::vector<QString> out;
-    for (int id = IDC_LINE1; id <= IDC_LINE3; ++id) out.push_back(d.Combo(id)->GetSelText());
-    return out;
-  }
+  std::vector<QString> Lines() { return LinesShown(d); }
 
   vqd::test::TempDir registry_;
   vqd::test::ScopedEnv env_{vqd::kMachineRegistryVariable, registry_.Path()};
