@@ -26,35 +26,35 @@ DialogTemplate TalvikTemplate() {
   t.id = IDD_TALVIK_DIALOG;
   t.caption = QStringLiteral("Talvik 4");
   t.fontName = QStringLiteral("MS Shell Dlg");
-  t.cx = 232;
+  t.cx = 240;
   t.cy = 118;
 
   // The dialog's initial data: the full list with the Latin "Uф.cp".
   const QStringList full = ToQt(talvik::FullLineList(false));
   for (int line = 0; line < 3; ++line) {
     const int y = 8 + 18 * line;
-    t.controls.push_back({IDC_STATIC, ControlKind::Label, QStringLiteral("Строка %1").arg(line + 1), 7, y + 2, 50, 9});
-    t.controls.push_back({IDC_LINE1 + line, ControlKind::DropList, {}, 62, y, 90, 150, 0, full});
+    t.controls.push_back({IDC_STATIC, ControlKind::Label, QStringLiteral("Строка %1").arg(line + 1), 7, y + 2, 62, 9});
+    t.controls.push_back({IDC_LINE1 + line, ControlKind::DropList, {}, 72, y, 90, 150, 0, full});
   }
-  t.controls.push_back({IDC_REDUCED_LIST, ControlKind::Check, QStringLiteral("   VQD110, VQD120"), 62, 62, 90, 10});
+  t.controls.push_back({IDC_REDUCED_LIST, ControlKind::Check, QStringLiteral("   VQD110, VQD120"), 72, 62, 90, 10});
   QStringList ports;
   for (int i = 1; i <= 8; ++i) ports << QStringLiteral("COM%1").arg(i);
   ports << QStringLiteral("НЕТ");
-  t.controls.push_back({IDC_STATIC, ControlKind::Label, QStringLiteral("Порт"), 7, 80, 50, 9});
-  t.controls.push_back({IDC_PORT, ControlKind::DropList, {}, 62, 78, 60, 120, 0, ports});
-  t.controls.push_back({IDC_STATIC, ControlKind::Label, QStringLiteral("Имя индикатора"), 7, 98, 54, 9});
-  t.controls.push_back({IDC_NAME, ControlKind::Edit, {}, 62, 96, 90, 13});
-  t.controls.push_back({IDC_READ, ControlKind::PushButton, QStringLiteral("Чтение"), 168, 8, 57, 16});
-  t.controls.push_back({IDC_CHECK, ControlKind::PushButton, QStringLiteral("Проверка"), 168, 28, 57, 16});
-  t.controls.push_back({IDC_WRITE, ControlKind::PushButton, QStringLiteral("Запись"), 168, 48, 57, 16});
+  t.controls.push_back({IDC_STATIC, ControlKind::Label, QStringLiteral("Порт"), 7, 80, 62, 9});
+  t.controls.push_back({IDC_PORT, ControlKind::DropList, {}, 72, 78, 60, 120, 0, ports});
+  t.controls.push_back({IDC_STATIC, ControlKind::Label, QStringLiteral("Имя индикатора"), 7, 98, 62, 9});
+  t.controls.push_back({IDC_NAME, ControlKind::Edit, {}, 72, 96, 90, 13});
+  t.controls.push_back({IDC_READ, ControlKind::PushButton, QStringLiteral("Чтение"), 176, 8, 57, 16});
+  t.controls.push_back({IDC_CHECK, ControlKind::PushButton, QStringLiteral("Проверка"), 176, 28, 57, 16});
+  t.controls.push_back({IDC_WRITE, ControlKind::PushButton, QStringLiteral("Запись"), 176, 48, 57, 16});
 
   // Hidden: the address and a hexadecimal value with their up-downs, the
   // default button that takes Enter, the output radios.
-  t.controls.push_back({IDC_ADDRESS, ControlKind::Edit, {}, 168, 70, 30, 12, kHidden});
-  t.controls.push_back({IDC_ADDRESS_SPIN, ControlKind::Spin, {}, 198, 70, 10, 12, kHidden | kAutoBuddy});
-  t.controls.push_back({IDC_HEX, ControlKind::Edit, {}, 168, 84, 40, 12, kHidden});
-  t.controls.push_back({IDC_HEX_SPIN, ControlKind::Spin, {}, 208, 84, 10, 12, kHidden | kAutoBuddy});
-  t.controls.push_back({IDC_FORMAT_HEX, ControlKind::DefPushButton, QStringLiteral("Button1"), 168, 98, 50, 14, kHidden});
+  t.controls.push_back({IDC_ADDRESS, ControlKind::Edit, {}, 176, 70, 30, 12, kHidden});
+  t.controls.push_back({IDC_ADDRESS_SPIN, ControlKind::Spin, {}, 206, 70, 10, 12, kHidden | kAutoBuddy});
+  t.controls.push_back({IDC_HEX, ControlKind::Edit, {}, 176, 84, 40, 12, kHidden});
+  t.controls.push_back({IDC_HEX_SPIN, ControlKind::Spin, {}, 216, 84, 10, 12, kHidden | kAutoBuddy});
+  t.controls.push_back({IDC_FORMAT_HEX, ControlKind::DefPushButton, QStringLiteral("Button1"), 176, 98, 50, 14, kHidden});
   const char* outputs[] = {"Индикатор", "Выход A", "Выход B", "Выход C"};
   for (int i = 0; i < 4; ++i) {
     t.controls.push_back({IDC_OUTPUT_INDICATOR + i, ControlKind::Radio, QString::fromUtf8(outputs[i]), 7 + 55 * i, 112,
