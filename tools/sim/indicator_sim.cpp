@@ -1,5 +1,6 @@
 #include "tools/sim/indicator_sim.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/core/checksum.h"
@@ -114,8 +115,10 @@ void IndicatorSim::TakeFrame() {
 std::string IndicatorSim::Describe(uint8_t address, const std::vector<uint8_t>& record) const {
   char head[16];
   std::snprintf(head, sizeof head, "%02X: ", address);
-  std::vector<uint8_t> reply = {address, talvik::kFunctionRead};
-  reply.insert(reply.end(), record.begin(), record.end());
+  std::vector<uint8_t> reply(record.size() + 2);
+  reply[0] = address;
+  reply[1] = talvik::kFunctionRead;
+  std::copy(record.begin(), record.end(), reply.begin() + 2);
   const auto reading = talvik::ParseIndicatorReply(reply);
   if (!reading) return head + std::string("a record too short to read");
   const std::vector<std::string> full = talvik::FullLineList(false);
