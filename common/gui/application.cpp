@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QStyleFactory>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -33,7 +34,12 @@ QtTimerBackend::~QtTimerBackend() {
   if (g_backend == this) vqd::GetRealClock().SetTimerBackend(nullptr);
 }
 
+void QtTimerBackend::CheckThread(const char* operation) const {
+  if (QThread::currentThread() != thread()) vqd::ReportTimerOffGuiThread(operation);
+}
+
 void QtTimerBackend::SetTimer(vqd::TimerTarget* target, int id, int64_t periodMs) {
+  CheckThread("SetTimer");
   QTimer*& timer = timers_[{target, id}];
   if (!timer) {
     timer = new QTimer(this);
@@ -47,6 +53,7 @@ void QtTimerBackend::SetTimer(vqd::TimerTarget* target, int id, int64_t periodMs
 }
 
 void QtTimerBackend::KillTimer(vqd::TimerTarget* target, int id) {
+  CheckThread("KillTimer");
   const auto it = timers_.find({target, id});
   if (it == timers_.end()) return;
   it->second->stop();
@@ -55,6 +62,7 @@ void QtTimerBackend::KillTimer(vqd::TimerTarget* target, int id) {
 }
 
 void QtTimerBackend::KillAllTimers(vqd::TimerTarget* target) {
+  CheckThread("KillAllTimers");
   std::vector<int> ids;
   for (const auto& [key, timer] : timers_)
     if (key.first == target) ids.push_back(key.second);

@@ -16,7 +16,8 @@ class QTimer;
 namespace vqd::gui {
 
 // Window timers of the real clock: one QTimer per (target, id), firing the
-// target's OnTimerTick from the event loop.
+// target's OnTimerTick from the event loop. They belong to the GUI thread:
+// a call from another thread stops the program with a diagnostic.
 class QtTimerBackend : public QObject, public vqd::TimerBackend {
   Q_OBJECT
  public:
@@ -29,6 +30,8 @@ class QtTimerBackend : public QObject, public vqd::TimerBackend {
   bool Running(vqd::TimerTarget* target, int id) const { return timers_.count({target, id}) != 0; }
 
  private:
+  void CheckThread(const char* operation) const;
+
   std::map<std::pair<vqd::TimerTarget*, int>, QTimer*> timers_;
 };
 
