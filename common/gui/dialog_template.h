@@ -40,6 +40,7 @@ enum ControlFlag : unsigned {
   kSingleSel = 1u << 5,   // list views: one selected row at most
   kPushLike = 1u << 6,    // radios: drawn as push buttons that stay down when checked
   kNumber = 1u << 7,      // edits: typing takes digits only
+  kPassword = 1u << 8,    // edits: characters shown as password characters
 };
 
 struct ControlEntry {
