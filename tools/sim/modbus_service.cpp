@@ -30,7 +30,8 @@ const char* ModbusUsage() {
          "  --exception CODE  answer every read with this exception\n"
          "  --silent-every N  leave every N-th request unanswered\n"
          "  --split N         send every reply in N pieces, --gap MS apart (default 40)\n"
-         "  --bad-checksum    send replies with a wrong CRC or LRC\n";
+         "  --bad-checksum    send replies with a wrong CRC or LRC\n"
+         "  --refuse-clock    refuse clock writes (exception 4)\n";
 }
 
 bool ParseModbusOption(int argc, char** argv, int& i, ModbusOptions& options) {
@@ -38,6 +39,10 @@ bool ParseModbusOption(int argc, char** argv, int& i, ModbusOptions& options) {
   ModbusSlaveConfig& c = options.slave;
   if (a == "--bad-checksum") {
     c.badChecksum = true;
+    return true;
+  }
+  if (a == "--refuse-clock") {
+    c.refuseClock = true;
     return true;
   }
   static constexpr std::string_view kWithValue[] = {"--address", "--model", "--line",         "--tcp",
