@@ -304,7 +304,10 @@ void CMirtalDlg::OnReplyTimer() {
     return;
   }
   const std::string error = Text(texts::kErrorCaption);
-  const mirtal::ServiceReply reply = mirtal::EvaluateReply(received, m_bServiceSession);
+  // The clock frame always goes in MODBUS ASCII, and so comes its answer,
+  // also while a service session is counted.
+  const bool rtu = m_bServiceSession && !m_bClockSync;
+  const mirtal::ServiceReply reply = mirtal::EvaluateReply(received, rtu);
   switch (reply.fault) {
     case mirtal::ReplyFault::kNoAnswer:
       KillTimer(kProgressTimer);
