@@ -17,6 +17,7 @@
 #include "common/core/line_mode_byte.h"
 #include "common/core/protocol_code.h"
 #include "mirtal/core/register_tables.h"
+#include "mirtal/core/scale_table.h"
 #include "mirtal/core/wiring.h"
 
 namespace mirtal {
@@ -71,5 +72,10 @@ struct DeviceConfig {
   uint32_t cyclicPeriod = 250;  // ms
   uint32_t tcpPort = 80;
 };
+
+// Derives the scale records of the configuration's list rows again from
+// its nominal preset, ratios, wiring and reverse flags (RecomputeScaleTable
+// on the configuration's values).
+RecomputeResult RecomputeScaleRecords(DeviceConfig& config);
 
 }  // namespace mirtal

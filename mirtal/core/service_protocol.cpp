@@ -106,6 +106,10 @@ uint16_t EnterServiceMode(vqd::SerialLink& port, ServiceModeHost& host) {
   return word;
 }
 
+bool WakeIntoServiceMode(vqd::SerialLink& port, ServiceModeHost& host) {
+  return EnterServiceMode(port, host) != kNoServiceMode || EnterServiceMode(port, host) != kNoServiceMode;
+}
+
 std::vector<uint8_t> RtuFrame(const std::vector<uint8_t>& body) {
   std::vector<uint8_t> frame = body;
   vqd::AppendCrc16(frame);

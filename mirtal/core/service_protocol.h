@@ -30,6 +30,12 @@ constexpr uint16_t kNoServiceMode = 0xFFFF;
 // service mode was not entered. Leaves the port at 19200,E,8,1, or at
 // 9600,N,7,2 when a transducer answered the MODBUS ASCII probe.
 uint16_t EnterServiceMode(vqd::SerialLink& port, ServiceModeHost& host);
+// EnterServiceMode at most twice, as every caller does: true when either
+// call reached the service mode.
+bool WakeIntoServiceMode(vqd::SerialLink& port, ServiceModeHost& host);
+
+// The wait after a port is opened, before it is used.
+constexpr int64_t kPortSettleMs = 250;
 
 // Frames (address 1). RTU frames end with the CRC low byte first; ASCII
 // frames are ':' + hex pairs + LRC + CR LF.

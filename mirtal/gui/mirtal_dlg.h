@@ -277,6 +277,10 @@ class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
   // The write's password probe and, when the transducer asks for it, the
   // password dialog; true when the write goes on.
   bool ProbePassword();
+  // "Идет процесс записи" while a write awaits its reply.
+  bool RefusedWhileWriting();
+  // Read and verify: the identify request, the progress tick, the bar.
+  void SendIdentifyWithProgress();
   void StartProgress(int step);
   void OnProgressTick();
   void OnReplyTimer();

@@ -31,7 +31,6 @@ constexpr int64_t kProgressTickMs = 50;
 constexpr int64_t kServiceModeMs = 9000;
 constexpr int64_t kWriteReplyMs = 7000;
 constexpr int64_t kClockReplyMs = 2000;
-constexpr int64_t kPortSettleMs = 250;
 constexpr int64_t kProbeReplyMs = 150;
 constexpr int64_t kRepeatedIdentifyDelayMs = 250;
 constexpr int kReadProgressStep = 10;
@@ -53,15 +52,14 @@ std::string Text(std::string_view text) { return std::string(text); }
 bool CMirtalDlg::OpenTransactionPort() {
   if (m_port.IsOpen()) return true;
   m_port.Open(m_strPort);
-  vqd::GetClock().SleepMs(kPortSettleMs);
+  vqd::GetClock().SleepMs(mirtal::kPortSettleMs);
   if (m_port.IsOpen()) return true;
   MessageBox(Text(texts::kCannotOpen) + m_strPort, Text(texts::kErrorCaption), MB_OK);
   return false;
 }
 
 bool CMirtalDlg::EnterServiceSession() {
-  if (mirtal::EnterServiceMode(m_port, *this) == mirtal::kNoServiceMode &&
-      mirtal::EnterServiceMode(m_port, *this) == mirtal::kNoServiceMode) {
+  if (!mirtal::WakeIntoServiceMode(m_port, *this)) {
     // An older transducer, or none: MODBUS ASCII at 9600,N,7,2. The service
     // session, if one is still counted, stays as it was.
     m_port.SetMode(kAsciiLineMode);
@@ -80,6 +78,20 @@ void CMirtalDlg::StartProgress(int step) {
   m_progress->SetStep(step);
 }
 
+bool CMirtalDlg::RefusedWhileWriting() {
+  if (!m_bWriting) return false;
+  MessageBox(Text(texts::kWriteRunning), Text(texts::kErrorCaption), MB_OK);
+  return true;
+}
+
+void CMirtalDlg::SendIdentifyWithProgress() {
+  UpdateData(true);
+  SendIdentifyRequest();
+  SetTimer(kProgressTimer, kProgressTickMs);
+  StartProgress(kReadProgressStep);
+  UpdateData(false);
+}
+
 void CMirtalDlg::EndWithReceiveError() {
   KillTimer(kProgressTimer);
   ClosePort();
@@ -91,10 +103,7 @@ void CMirtalDlg::EndWithReceiveError() {
 // ---- "Чтение" ------------------------------------------------------------------
 
 void CMirtalDlg::OnBnClickedRead() {
-  if (m_bWriting) {
-    MessageBox(Text(texts::kWriteRunning), Text(texts::kErrorCaption), MB_OK);
-    return;
-  }
+  if (RefusedWhileWriting()) return;
   // A repeat after a bad start belongs to the transaction it repeats; a
   // transaction the user starts begins without one.
   if (!m_bRepeatingRequest) m_bRetried = false;
@@ -113,21 +122,13 @@ void CMirtalDlg::OnBnClickedRead() {
   } else {
     ResetPortControls();
   }
-
-  UpdateData(true);
-  SendIdentifyRequest();
-  SetTimer(kProgressTimer, kProgressTickMs);
-  StartProgress(kReadProgressStep);
-  UpdateData(false);
+  SendIdentifyWithProgress();
 }
 
 // ---- "Проверка" ----------------------------------------------------------------
 
 void CMirtalDlg::OnBnClickedVerify() {
-  if (m_bWriting) {
-    MessageBox(Text(texts::kWriteRunning), Text(texts::kErrorCaption), MB_OK);
-    return;
-  }
+  if (RefusedWhileWriting()) return;
   if (!m_bRepeatingRequest) m_bRetried = false;
   m_bVerify = true;
   m_bPasswordSent = false;
@@ -137,12 +138,7 @@ void CMirtalDlg::OnBnClickedVerify() {
     KillTimer(kServiceModeTimer);
     SetTimer(kServiceModeTimer, kServiceModeMs);
   }
-
-  UpdateData(true);
-  SendIdentifyRequest();
-  SetTimer(kProgressTimer, kProgressTickMs);
-  StartProgress(kReadProgressStep);
-  UpdateData(false);
+  SendIdentifyWithProgress();
   // The image the transducer's must equal.
   BuildDeviceImage();
 }

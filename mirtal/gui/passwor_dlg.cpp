@@ -16,7 +16,6 @@ namespace texts = mirtal::texts;
 
 namespace {
 
-constexpr int64_t kPortSettleMs = 250;
 constexpr int64_t kChangeReplyMs = 300;
 constexpr size_t kReplyCapacity = 4096;
 constexpr size_t kRefusalLength = 5;
@@ -182,12 +181,11 @@ void PassworDlg::ChangePassword() {
   vqd::Clock& clock = vqd::GetClock();
   if (!port.IsOpen()) {
     port.Open(main_.m_strPort);
-    clock.SleepMs(kPortSettleMs);
+    clock.SleepMs(mirtal::kPortSettleMs);
   }
   if (!port.IsOpen()) {
     MessageBox(std::string(texts::kCannotOpen) + main_.m_strPort, error, MB_ICONEXCLAMATION);
-  } else if (mirtal::EnterServiceMode(port, main_) == mirtal::kNoServiceMode &&
-             mirtal::EnterServiceMode(port, main_) == mirtal::kNoServiceMode) {
+  } else if (!mirtal::WakeIntoServiceMode(port, main_)) {
     MessageBox(std::string(texts::kNoServiceMode), error, MB_ICONEXCLAMATION);
   } else {
     port.Write(frame);

@@ -4,7 +4,6 @@
 #include "common/core/ratio_block.h"
 #include "mirtal/core/device_image.h"
 #include "mirtal/core/register_ops.h"
-#include "mirtal/core/scale_table.h"
 
 namespace vqd::sim {
 
@@ -51,14 +50,7 @@ mirtal::DeviceConfig DefaultDeviceConfig(unsigned model, bool serviceMode, bool 
     }
   }
   c.scaleRecords.assign(4 * c.reverseFlags.size(), 0);
-  mirtal::ScaleContext ctx;
-  ctx.model = model;
-  ctx.mappedModel = c.mappedModel;
-  ctx.wiring = c.wiring;
-  ctx.nominalPresetIndex = c.nominalPresetIndex;
-  ctx.ratioBlock = c.ratioBlock;
-  ctx.reverseFlags = c.reverseFlags;
-  mirtal::RecomputeScaleTable(c.registers, ctx, c.scaleRecords);
+  mirtal::RecomputeScaleRecords(c);
 
   c.ipAddress = 0xC0A8000A;  // 192.168.0.10
   c.ipMask = 0xFFFFFF00;

@@ -49,16 +49,7 @@ Bytes ReadForm(const Bytes& writeForm, const Bytes& trailer = {}) {
 const Bytes kTrailer = {2, 3, 0, 1, 5, 0, 0, 0xAB, 0xCD};
 
 // The scale records as the dialog derives them again after a read.
-void Recompute(DeviceConfig& c) {
-  ScaleContext ctx;
-  ctx.model = c.model;
-  ctx.mappedModel = c.mappedModel;
-  ctx.wiring = c.wiring;
-  ctx.nominalPresetIndex = c.nominalPresetIndex;
-  ctx.ratioBlock = c.ratioBlock;
-  ctx.reverseFlags = c.reverseFlags;
-  RecomputeScaleTable(c.registers, ctx, c.scaleRecords);
-}
+void Recompute(DeviceConfig& c) { RecomputeScaleRecords(c); }
 
 size_t TemplateRows(const DeviceConfig& c) { return c.registers.templates.size(); }
 

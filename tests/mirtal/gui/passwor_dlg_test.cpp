@@ -15,7 +15,7 @@
 #include "mirtal/core/service_protocol.h"
 #include "mirtal/gui/mirtal_dlg.h"
 #include "mirtal/gui/passwor_dlg.h"
-#include "tests/support/gui_test_util.h"
+#include "tests/mirtal/gui/line_fixture.h"
 #include "tools/sim/transducer_sim.h"
 
 namespace {
@@ -23,10 +23,9 @@ namespace {
 using namespace vqd::gui;
 using vqd::sim::TransducerConfig;
 
-class PasswordDialog : public ::testing::Test {
+class PasswordDialog : public mirtal_test::DialogOnLine<> {
  protected:
   void SetUp() override {
-    opener.Bind("COM1", &line);
     line.Attach(&device);
     main = std::make_unique<CMirtalDlg>();
     main->Create();
@@ -41,11 +40,6 @@ class PasswordDialog : public ::testing::Test {
   QPoint At(int id) const { return dlg->Item(id)->pos(); }
   bool Shown(int id) const { return dlg->IsWindowVisible(id); }
   QWidget* PasswordLabel() const { return dlg->Controls()[7]; }
-  std::vector<std::string> Messages() const {
-    std::vector<std::string> texts;
-    for (const MessageRecord& m : ui.messages) texts.push_back(m.text.toStdString());
-    return texts;
-  }
   // The new-password mode with the three texts, then "Применить".
   void Change(const std::string& current, const std::string& next, const std::string& confirmation) {
     dlg->SendCommand(IDC_NEW_PASSWORD_BUTTON, BN_CLICKED);
@@ -63,15 +57,6 @@ class PasswordDialog : public ::testing::Test {
     return out;
   }
 
-  vqd::test::TempDir home;
-  vqd::test::ScopedEnv env{"XDG_CONFIG_HOME", home.Path()};
-  ScriptedUi ui;
-  ScopedUi scope{&ui};
-  vqd::VirtualClock clock;
-  vqd::ScopedClock useClock{&clock};
-  vqd::MemoryLine line;
-  vqd::MemoryPortOpener opener;
-  vqd::ScopedPortOpener useOpener{&opener};
   vqd::sim::TransducerSim device;
   std::unique_ptr<CMirtalDlg> main;
   std::unique_ptr<PassworDlg> dlg;

@@ -22,7 +22,7 @@
 #include "mirtal/core/service_protocol.h"
 #include "mirtal/gui/mirtal_dlg.h"
 #include "mirtal/gui/passwor_dlg.h"
-#include "tests/support/gui_test_util.h"
+#include "tests/mirtal/gui/line_fixture.h"
 #include "tools/sim/transducer_sim.h"
 
 namespace {
@@ -46,13 +46,22 @@ class WatchedClock : public vqd::VirtualClock {
   int64_t longestSleep = 0;
 };
 
+// A transducer without service mode, spoken to in MODBUS ASCII, with a
+// table that has the device-time rows.
+TransducerConfig AsciiTransducer(Fault fault = Fault::None) {
+  TransducerConfig c;
+  c.kind = TransducerConfig::Kind::Legacy;
+  c.model = 3001;
+  c.fault = fault;
+  return c;
+}
+
 bool Contains(const Bytes& haystack, const Bytes& needle) {
   return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
 }
 
-class Transactions : public ::testing::Test {
+class Transactions : public mirtal_test::DialogOnLine<WatchedClock> {
  protected:
-  void SetUp() override { opener.Bind("COM1", &line); }
   void TearDown() override { dlg.reset(); }
 
   // A transducer on the line and the dialog as the program starts it.
@@ -81,14 +90,16 @@ class Transactions : public ::testing::Test {
     Click(id);
     Settle();
   }
-  std::vector<std::string> Messages() const {
-    std::vector<std::string> texts;
-    for (const MessageRecord& m : ui.messages) texts.push_back(m.text.toStdString());
-    return texts;
-  }
   std::string Label(int id) const { return dlg->GetDlgItemText(id).toStdString(); }
   void Type(int id, const std::string& text) { dlg->Edit(id)->setText(QString::fromStdString(text)); }
 
+  // A write with the password typed when asked: its messages.
+  std::vector<std::string> WriteWithPassword(const std::string& password) {
+    ui.Clear();
+    AnswerPassword(password);
+    Run(IDC_WRITE);
+    return Messages();
+  }
   // The password dialog's answer: the user types a password and presses OK
   // (or cancels).
   void AnswerPassword(const std::string& password, bool ok = true) {
@@ -100,15 +111,6 @@ class Transactions : public ::testing::Test {
     };
   }
 
-  vqd::test::TempDir home;
-  vqd::test::ScopedEnv env{"XDG_CONFIG_HOME", home.Path()};
-  ScriptedUi ui;
-  ScopedUi scope{&ui};
-  WatchedClock clock;
-  vqd::ScopedClock useClock{&clock};
-  vqd::MemoryLine line;
-  vqd::MemoryPortOpener opener;
-  vqd::ScopedPortOpener useOpener{&opener};
   std::unique_ptr<vqd::sim::TransducerOnLine> device;
   std::unique_ptr<CMirtalDlg> dlg;
 };
@@ -293,11 +295,10 @@ TEST_F(Transactions, FaultsOfTheTransducersReplies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.fault) * 10 + c.legacy);
-    TransducerConfig config;
-    config.fault = c.fault;
-    if (c.legacy) {
-      config.kind = TransducerConfig::Kind::Legacy;
-      config.model = 3001;
+    TransducerConfig config = AsciiTransducer(c.fault);
+    if (!c.legacy) {
+      config = TransducerConfig{};
+      config.fault = c.fault;
     }
     CMirtalDlg& d = Start(config);
     d.m_nModel = static_cast<int>(config.model);  // straight to the image
@@ -350,9 +351,7 @@ TEST_F(Transactions, VerifyOfAnotherTransducer) {
 // A verify repeated after a reply with a bad start is a verify again: as a
 // read it would replace the configuration the user has not written yet.
 TEST_F(Transactions, VerifyRepeatedAfterABadStartStaysAVerify) {
-  TransducerConfig c;
-  c.kind = TransducerConfig::Kind::Legacy;
-  c.model = 3001;
+  TransducerConfig c = AsciiTransducer();
   CMirtalDlg& d = Start(c);
   Run(IDC_READ);
   ASSERT_TRUE(Messages().empty());
@@ -395,10 +394,7 @@ TEST_F(Transactions, WriteWithNothingToWrite) {
 }
 
 TEST_F(Transactions, WriteInModbusAscii) {
-  TransducerConfig c;
-  c.kind = TransducerConfig::Kind::Legacy;
-  c.model = 3001;
-  Start(c);
+  Start(AsciiTransducer());
   Run(IDC_READ);
   Run(IDC_WRITE);
   EXPECT_EQ(Messages(), std::vector<std::string>{"Запись данных прошла успешно"});
@@ -411,11 +407,10 @@ TEST_F(Transactions, WriteWithPassword) {
   CMirtalDlg& d = Start(c);
   Run(IDC_READ);
   line.ClearHostLog();
-  AnswerPassword("secret");
-  Run(IDC_WRITE);
+  const std::vector<std::string> messages = WriteWithPassword("secret");
   ASSERT_EQ(ui.modals.size(), 1u);
   EXPECT_EQ(ui.modals[0].templateId, IDD_PASSWORD);
-  EXPECT_EQ(Messages(), std::vector<std::string>{"Запись данных прошла успешно"});
+  EXPECT_EQ(messages, std::vector<std::string>{"Запись данных прошла успешно"});
   EXPECT_TRUE(Contains(line.HostBytes(), {0x01, 0x65, 's', 'e', 'c', 'r', 'e', 0x13, 0x7F}));
   // The password is not kept once it went into the image.
   EXPECT_TRUE(d.m_strPassword.empty());
@@ -428,18 +423,13 @@ TEST_F(Transactions, WrongPasswordLeavesTheModelAsItWas) {
   c.password = "right";
   CMirtalDlg& d = Start(c);
   Run(IDC_READ);
-  AnswerPassword("wrong");
-  Run(IDC_WRITE);
-  EXPECT_EQ(Messages(), std::vector<std::string>{"Неверный пароль"});
+  EXPECT_EQ(WriteWithPassword("wrong"), std::vector<std::string>{"Неверный пароль"});
   EXPECT_FALSE(d.m_port.IsOpen());
   // The refusal's 0x0400 is no device ID: the model stays mapped, so the
   // next write names it by its ID.
   EXPECT_TRUE(d.m_bMappedModel);
   EXPECT_EQ(d.m_nModel, 4110);
-  ui.Clear();
-  AnswerPassword("right");
-  Run(IDC_WRITE);
-  EXPECT_EQ(Messages(), std::vector<std::string>{"Запись данных прошла успешно"});
+  EXPECT_EQ(WriteWithPassword("right"), std::vector<std::string>{"Запись данных прошла успешно"});
 }
 
 TEST_F(Transactions, WriteForAnotherTransducerIsRefused) {
@@ -526,10 +516,7 @@ TEST_F(Transactions, PasswordChangeAndNoWrite) {
   EXPECT_EQ(Sim().WritesStored(), 0);
   EXPECT_FALSE(d.m_port.IsOpen());
   // The next write takes the new password.
-  ui.Clear();
-  AnswerPassword("fresh");
-  Run(IDC_WRITE);
-  EXPECT_EQ(Messages(), std::vector<std::string>{"Запись данных прошла успешно"});
+  EXPECT_EQ(WriteWithPassword("fresh"), std::vector<std::string>{"Запись данных прошла успешно"});
 }
 
 // ---- clock ---------------------------------------------------------------------
@@ -626,10 +613,7 @@ TEST_F(Transactions, AdapterUnpluggedDuringATransaction) {
 // A repeat that succeeded belongs to its transaction: a later transaction
 // starts without it and may repeat once itself.
 TEST_F(Transactions, RetryBelongsToOneTransaction) {
-  TransducerConfig c;
-  c.kind = TransducerConfig::Kind::Legacy;
-  c.model = 3001;
-  c.fault = Fault::BadStartOnce;
+  const TransducerConfig c = AsciiTransducer(Fault::BadStartOnce);
   CMirtalDlg& d = Start(c);
   Run(IDC_READ);
   EXPECT_TRUE(Messages().empty());
