@@ -17,7 +17,7 @@ cd "$HERE"
 
 PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
           libgtest-dev libgmock-dev googletest locales clang libclang-rt-14-dev
-          libmodbus-dev pkg-config)
+          libmodbus-dev pkg-config tshark)
 PROGRAMS=(mirtal dorvane)
 
 need_packages() {
@@ -30,15 +30,22 @@ need_packages() {
     local sudo=()
     [[ $(id -u) -ne 0 ]] && sudo=(sudo)
     "${sudo[@]}" apt-get update -qq
+    # tshark asks whether ordinary users may capture; the answer is no, and
+    # no prompt may block an unattended install.
+    echo "wireshark-common wireshark-common/install-setuid boolean false" | "${sudo[@]}" debconf-set-selections
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
   fi
 }
 
-configure_and_build() {  # dir, extra cmake args...
+configure_and_build() {  # dir, extra cmake args... [--target name]
   local dir="$1"; shift
+  local args=() target=()
+  while (($#)); do
+    if [[ "$1" == --target ]]; then target=(--target "$2"); shift 2; else args+=("$1"); shift; fi
+  done
   mkdir -p "$(dirname "$dir")"
-  cmake -S . -B "$dir" -G Ninja "$@" >"$dir.configure.log" || { cat "$dir.configure.log"; exit 1; }
-  cmake --build "$dir" --parallel "${VQD_JOBS:-$(nproc)}"
+  cmake -S . -B "$dir" -G Ninja "${args[@]}" >"$dir.configure.log" || { cat "$dir.configure.log"; exit 1; }
+  cmake --build "$dir" --parallel "${VQD_JOBS:-$(nproc)}" "${target[@]}"
 }
 
 # Builds the fuzz targets with clang and runs each for the given seconds on
@@ -108,6 +115,10 @@ case "$cmd" in
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     ctest --test-dir build/test --output-on-failure -j "${VQD_JOBS:-$(nproc)}" --timeout 120
+    # The threaded code (the IEC 60870-5-104 worker, the clock and the memory
+    # stream it shares) once more under ThreadSanitizer, in a build of its own.
+    configure_and_build build/tsan -DCMAKE_BUILD_TYPE=Debug -DVQD_TSAN=ON -DVQD_TESTS=ON --target test_tsan
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" build/tsan/tests/test_tsan
     # Every fuzz target, briefly, so they keep building and stay green.
     run_fuzz "${VQD_FUZZ_SECONDS:-3}"
     ;;

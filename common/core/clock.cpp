@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace vqd {
@@ -91,52 +94,116 @@ void RealClock::KillAllTimers(TimerTarget* target) {
 
 // ---- VirtualClock ----------------------------------------------------------
 
-VirtualClock::VirtualClock(int64_t startMs) : now_(startMs) {
+namespace {
+// While other threads work on the clock, RunUntil looks at its condition at
+// least this often.
+constexpr int64_t kThreadedLoopStepMs = 5;
+}  // namespace
+
+void ReportTimerOffGuiThread(const char* operation) {
+  std::fprintf(stderr, "vqd: %s called from a thread other than the GUI thread\n", operation);
+  std::fflush(stderr);
+  std::abort();
+}
+
+VirtualClock::VirtualClock(int64_t startMs) : now_(startMs), utcOffsetMs_(0), guiThread_(std::this_thread::get_id()) {
   // 2025-01-01 12:00:00 UTC unless the test sets another time.
   UtcTime t;
   t.year = 2025;
   t.month = 1;
   t.day = 1;
   t.hour = 12;
-  utcOffsetMs_ = UtcToEpochMs(t) - now_;
+  utcOffsetMs_ = UtcToEpochMs(t) - startMs;
 }
 
-void VirtualClock::SetUtc(const UtcTime& t) { utcOffsetMs_ = UtcToEpochMs(t) - now_; }
+void VirtualClock::CheckGuiThread(const char* operation) const {
+  if (std::this_thread::get_id() != guiThread_) ReportTimerOffGuiThread(operation);
+}
 
-UtcTime VirtualClock::UtcNow() { return EpochMsToUtc(now_ + utcOffsetMs_); }
+void VirtualClock::SetUtc(const UtcTime& t) { utcOffsetMs_ = UtcToEpochMs(t) - now_.load(); }
+
+UtcTime VirtualClock::UtcNow() { return EpochMsToUtc(now_.load() + utcOffsetMs_.load()); }
 
 void VirtualClock::Schedule(int64_t delayMs, std::function<void()> fn) {
-  events_.push_back({now_ + std::max<int64_t>(delayMs, 0), seq_++, std::move(fn)});
+  std::lock_guard<std::mutex> lock(mutex_);
+  events_.push_back({now_.load() + std::max<int64_t>(delayMs, 0), seq_++, std::move(fn)});
 }
 
-void VirtualClock::RunBackgroundUntil(int64_t t) {
+void VirtualClock::AdvanceLocked(std::unique_lock<std::mutex>& lock, int64_t wake) {
+  const std::pair<int64_t, uint64_t> key{std::max(wake, now_.load()), seq_++};
+  sleepers_.insert(key);
+  --running_;
+  turn_.notify_all();
+  turn_.wait(lock, [&] { return running_ == 0 && *sleepers_.begin() == key; });
+  sleepers_.erase(key);
+  ++running_;
+  // This thread's turn: the others wait while the events due by its wake-up
+  // fire, in time order, outside the lock (an event may schedule another).
   for (;;) {
     auto it = std::min_element(events_.begin(), events_.end(), [](const Event& a, const Event& b) {
       return a.due != b.due ? a.due < b.due : a.seq < b.seq;
     });
-    if (it == events_.end() || it->due > t) break;
+    if (it == events_.end() || it->due > key.first) break;
     Event ev = std::move(*it);
     events_.erase(it);
-    now_ = std::max(now_, ev.due);
+    now_ = std::max(now_.load(), ev.due);
+    lock.unlock();
     ev.fn();
+    lock.lock();
   }
-  now_ = std::max(now_, t);
+  now_ = std::max(now_.load(), key.first);
 }
 
 void VirtualClock::SleepMs(int64_t ms) {
   if (ms < 0) ms = 0;
+  std::unique_lock<std::mutex> lock(mutex_);
   slept_ += ms;
-  RunBackgroundUntil(now_ + ms);
+  AdvanceLocked(lock, now_.load() + ms);
+}
+
+int64_t VirtualClock::TotalSleptMs() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return slept_;
+}
+
+void VirtualClock::ThreadStarting() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++running_;
+  ++threads_;
+}
+
+void VirtualClock::ThreadEnded() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  --running_;
+  --threads_;
+  turn_.notify_all();
+}
+
+void VirtualClock::OutsideWaitBegins() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  --running_;
+  turn_.notify_all();
+}
+
+void VirtualClock::OutsideWaitEnds() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  turn_.wait(lock, [&] { return running_ == 0; });
+  ++running_;
 }
 
 void VirtualClock::SetTimer(TimerTarget* target, int id, int64_t periodMs) {
+  CheckGuiThread("SetTimer");
   if (periodMs < 1) periodMs = 1;
-  timers_[{target, id}] = Timer{periodMs, now_ + periodMs, ++generation_};
+  timers_[{target, id}] = Timer{periodMs, now_.load() + periodMs, ++generation_};
 }
 
-void VirtualClock::KillTimer(TimerTarget* target, int id) { timers_.erase({target, id}); }
+void VirtualClock::KillTimer(TimerTarget* target, int id) {
+  CheckGuiThread("KillTimer");
+  timers_.erase({target, id});
+}
 
 void VirtualClock::KillAllTimers(TimerTarget* target) {
+  CheckGuiThread("KillAllTimers");
   for (auto it = timers_.begin(); it != timers_.end();) {
     if (it->first.first == target) it = timers_.erase(it);
     else ++it;
@@ -144,19 +211,15 @@ void VirtualClock::KillAllTimers(TimerTarget* target) {
 }
 
 bool VirtualClock::TimerRunning(TimerTarget* target, int id) const {
+  CheckGuiThread("TimerRunning");
   return timers_.count({target, id}) != 0;
 }
 
 // Fires the earliest event or timer due at or before limit; false when none.
 bool VirtualClock::Step(int64_t limit) {
+  std::unique_lock<std::mutex> lock(mutex_);
   int64_t evDue = INT64_MAX;
-  uint64_t evSeq = 0;
-  for (const Event& e : events_) {
-    if (e.due < evDue || (e.due == evDue && e.seq < evSeq)) {
-      evDue = e.due;
-      evSeq = e.seq;
-    }
-  }
+  for (const Event& e : events_) evDue = std::min(evDue, e.due);
   auto timerIt = timers_.end();
   for (auto it = timers_.begin(); it != timers_.end(); ++it) {
     if (timerIt == timers_.end() || it->second.due < timerIt->second.due ||
@@ -165,37 +228,53 @@ bool VirtualClock::Step(int64_t limit) {
     }
   }
   const int64_t timerDue = timerIt == timers_.end() ? INT64_MAX : timerIt->second.due;
-  if (std::min(evDue, timerDue) > limit) return false;
+  const int64_t now = now_.load();
+  const int64_t due = std::min(evDue, timerDue);
+  // Other threads at work: let them run a few milliseconds at a time, so
+  // that RunUntil sees what they did soon after they did it.
+  if (threads_ > 0 && due > std::min(limit, now + kThreadedLoopStepMs)) {
+    if (now >= limit) return false;
+    AdvanceLocked(lock, std::min(limit, now + kThreadedLoopStepMs));
+    return true;
+  }
+  if (due > limit) return false;
   if (evDue <= timerDue) {
-    RunBackgroundUntil(evDue);
+    AdvanceLocked(lock, evDue);
     return true;
   }
   // A timer: move the clock to it (background events on the way fire first),
   // re-arm it as the platform does (missed periods are not queued twice) and
   // deliver the tick.
-  RunBackgroundUntil(timerDue);
+  AdvanceLocked(lock, timerDue);
   TimerTarget* target = timerIt->first.first;
   const int id = timerIt->first.second;
   Timer& tm = timerIt->second;
-  tm.due = std::max(tm.due + tm.period, now_ + 1);
+  tm.due = std::max(tm.due + tm.period, now_.load() + 1);
+  lock.unlock();
   target->OnTimerTick(id);
   return true;
 }
 
 void VirtualClock::RunFor(int64_t ms) {
-  const int64_t end = now_ + std::max<int64_t>(ms, 0);
+  CheckGuiThread("RunFor");
+  const int64_t end = now_.load() + std::max<int64_t>(ms, 0);
   while (Step(end)) {
   }
-  RunBackgroundUntil(std::max(end, now_));
+  std::unique_lock<std::mutex> lock(mutex_);
+  AdvanceLocked(lock, std::max(end, now_.load()));
 }
 
 bool VirtualClock::RunUntil(const std::function<bool()>& pred, int64_t maxMs) {
-  const int64_t end = now_ + maxMs;
+  CheckGuiThread("RunUntil");
+  const int64_t end = now_.load() + maxMs;
   if (pred()) return true;
   while (Step(end)) {
     if (pred()) return true;
   }
-  RunBackgroundUntil(std::max(end, now_));
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    AdvanceLocked(lock, std::max(end, now_.load()));
+  }
   return pred();
 }
 

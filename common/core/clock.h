@@ -4,11 +4,27 @@
 // vqd::GetClock(). The program runs on the RealClock; tests install a
 // VirtualClock, on which seconds of protocol time pass in microseconds and
 // always in the same order.
+//
+// Threads: the millisecond clock, sleeps and UTC time may be used from any
+// thread (the IEC 60870-5-104 worker sleeps and waits on it). Dialog timers
+// belong to the GUI thread: setting or killing one from another thread is a
+// programming error that stops the program with a diagnostic. A thread that
+// works on the clock besides the GUI thread is announced by its starter
+// (ThreadStarting) and leaves with ThreadEnded; a thread that waits for
+// something other than the clock (joins another) does so inside an
+// OutsideWait. The real clock needs none of this; on the virtual clock time
+// passes only while every such thread waits in the clock, so the threads
+// take turns in time order and a test runs the same way every time.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 namespace vqd {
@@ -49,6 +65,31 @@ class Clock {
   virtual void KillTimer(TimerTarget* target, int id) = 0;
   // Called by a target that goes away.
   virtual void KillAllTimers(TimerTarget* target) = 0;
+
+  // Threads besides the GUI thread (see the top of this file). ThreadStarting
+  // is called by the starting thread before it starts the other; ThreadEnded
+  // by the other as the last thing it does with the clock.
+  virtual void ThreadStarting() {}
+  virtual void ThreadEnded() {}
+  // Around a wait for something other than the clock (a join).
+  virtual void OutsideWaitBegins() {}
+  virtual void OutsideWaitEnds() {}
+};
+
+// Stops the program with a diagnostic: a dialog timer was set or killed
+// from a thread other than the GUI thread.
+[[noreturn]] void ReportTimerOffGuiThread(const char* operation);
+
+// A wait for something other than the clock, for its scope.
+class ClockOutsideWait {
+ public:
+  explicit ClockOutsideWait(Clock& clock) : clock_(clock) { clock_.OutsideWaitBegins(); }
+  ~ClockOutsideWait() { clock_.OutsideWaitEnds(); }
+  ClockOutsideWait(const ClockOutsideWait&) = delete;
+  ClockOutsideWait& operator=(const ClockOutsideWait&) = delete;
+
+ private:
+  Clock& clock_;
 };
 
 // Where the real clock's timers live: the GUI layer installs one that runs
@@ -86,16 +127,24 @@ class RealClock : public Clock {
 //   passes over them, also inside a sleep;
 // - timers fire only from RunFor/RunUntil, as window timers fire only from
 //   the message loop, never inside a sleep.
+// The thread that constructs the clock is its GUI thread: only it runs the
+// loop and the timers. Other announced threads sleep on it too; the one
+// whose wake-up comes first runs while the others wait, so at most one of
+// them runs at a time once they all have reached the clock.
 class VirtualClock : public Clock {
  public:
   explicit VirtualClock(int64_t startMs = 0);
 
-  int64_t NowMs() override { return now_; }
+  int64_t NowMs() override { return now_.load(); }
   void SleepMs(int64_t ms) override;
   UtcTime UtcNow() override;
   void SetTimer(TimerTarget* target, int id, int64_t periodMs) override;
   void KillTimer(TimerTarget* target, int id) override;
   void KillAllTimers(TimerTarget* target) override;
+  void ThreadStarting() override;
+  void ThreadEnded() override;
+  void OutsideWaitBegins() override;
+  void OutsideWaitEnds() override;
 
   // The UTC time that corresponds to the present moment.
   void SetUtc(const UtcTime& t);
@@ -106,12 +155,13 @@ class VirtualClock : public Clock {
   // The message loop: fires background events and timers in time order up to
   // NowMs() + ms, then leaves the clock there.
   void RunFor(int64_t ms);
-  // Runs the loop until pred() holds (checked after each event) or maxMs
-  // pass; returns pred().
+  // Runs the loop until pred() holds (checked after each event, and every
+  // few milliseconds while other threads work on the clock) or maxMs pass;
+  // returns pred().
   bool RunUntil(const std::function<bool()>& pred, int64_t maxMs);
 
   bool TimerRunning(TimerTarget* target, int id) const;
-  int64_t TotalSleptMs() const { return slept_; }
+  int64_t TotalSleptMs() const;
 
  private:
   struct Timer {
@@ -124,15 +174,27 @@ class VirtualClock : public Clock {
     uint64_t seq;
     std::function<void()> fn;
   };
-  void RunBackgroundUntil(int64_t t);
+  // Waits in the clock until wake is the earliest wake-up of all waiting
+  // threads and none runs, firing the background events due by then.
+  void AdvanceLocked(std::unique_lock<std::mutex>& lock, int64_t wake);
   bool Step(int64_t limit);
+  void CheckGuiThread(const char* operation) const;
 
-  int64_t now_;
-  int64_t utcOffsetMs_;
+  std::atomic<int64_t> now_;
+  std::atomic<int64_t> utcOffsetMs_;
+  const std::thread::id guiThread_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable turn_;
+  int running_ = 1;   // announced threads not waiting in the clock
+  int threads_ = 0;   // announced threads besides the GUI thread
+  std::set<std::pair<int64_t, uint64_t>> sleepers_;
   int64_t slept_ = 0;
   uint64_t seq_ = 0;
-  uint64_t generation_ = 0;
   std::vector<Event> events_;
+
+  // GUI thread only.
+  uint64_t generation_ = 0;
   std::map<std::pair<TimerTarget*, int>, Timer> timers_;
 };
 

@@ -25,4 +25,13 @@ void AppendClockSyncTime(std::vector<uint8_t>& out) {
   out.insert(out.end(), payload.begin(), payload.end());
 }
 
+UtcTime UtcAtSecondStart(Clock& clock) {
+  UtcTime t = clock.UtcNow();
+  while (t.millisecond > 10) {
+    clock.SleepMs(1000 - t.millisecond);
+    t = clock.UtcNow();
+  }
+  return t;
+}
+
 }  // namespace vqd

@@ -22,4 +22,9 @@ std::array<uint8_t, 7> ClockSyncTime(const UtcTime& t);
 // Reads GetClock().UtcNow() once and appends its ClockSyncTime.
 void AppendClockSyncTime(std::vector<uint8_t>& out);
 
+// The UTC time at the start of a second (milliseconds at most 10), as the
+// clock commands take it: sleeps on the clock to the next second rather
+// than spinning there.
+UtcTime UtcAtSecondStart(Clock& clock);
+
 }  // namespace vqd

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/core/config_folder.h"
+#include "common/core/file_io.h"
 #include "common/core/format.h"
 #include "common/core/text.h"
 #include "common/core/user_folders.h"
@@ -178,54 +179,17 @@ bool ReadLines(const std::string& file, std::vector<std::string>& lines) {
   return true;
 }
 
-// The file that a rewrite of the key file replaces: the key file itself, or,
-// when it is a symbolic link (the user keeps the file elsewhere), the file
-// the link leads to, so that the link stays. A link to a file that is not
-// there yet leads to where that file is made. false for a chain of links
-// that does not end (a loop).
-bool WriteTarget(const std::string& file, std::string& target) {
-  target = file;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st {};
-    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-    std::string next(PATH_MAX, '\0');
-    const ssize_t n = readlink(target.c_str(), next.data(), next.size());
-    if (n < 0 || static_cast<size_t>(n) >= next.size()) return false;
-    next.resize(static_cast<size_t>(n));
-    // A relative link is taken from the link's own folder.
-    if (next.empty() || next[0] != '/') next = target.substr(0, target.rfind('/') + 1) + next;
-    target = next;
-  }
-  return false;
-}
-
-// Writes the lines to a temporary file beside the key file and renames it
-// over the key file, so that the key file is always either the old or the
-// new one.
+// Writes the lines through the atomic file write, so that the key file is
+// always either the old or the new one; a key file that is a symbolic link
+// (the user keeps the file elsewhere) is written through to its target.
 bool WriteLinesAtomically(const std::string& keyFile, const std::vector<std::string>& lines) {
-  std::string file;
-  if (!WriteTarget(keyFile, file)) return false;
   std::string content;
   for (const std::string& line : lines) {
     content += line;
     content.push_back('\n');
   }
-  std::string tmp = file + ".tmp.XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) return false;
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < content.size()) {
-    const ssize_t n = write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  if (ok && fsync(fd) != 0) ok = false;
-  if (close(fd) != 0) ok = false;
-  if (ok && std::rename(tmp.c_str(), file.c_str()) != 0) ok = false;
-  if (!ok) unlink(tmp.c_str());
-  return ok;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
+  return WriteFileAtomically(keyFile, std::span<const uint8_t>(bytes, content.size()), 0600).ok();
 }
 
 }  // namespace

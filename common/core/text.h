@@ -15,6 +15,8 @@ std::string Cp1251ToUtf8(std::string_view cp1251);
 // UTF-8 to Windows-1251; characters that the code page lacks (and malformed
 // sequences) become '?'.
 std::string Utf8ToCp1251(std::string_view utf8);
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view utf16);
 
 // Number of characters (code points) of a UTF-8 text.
 size_t Utf8Length(std::string_view utf8);

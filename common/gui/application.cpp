@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QLocale>
-#include <QThread>
 #include <QPointer>
 #include <QStyleFactory>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -35,7 +35,12 @@ QtTimerBackend::~QtTimerBackend() {
   if (g_backend == this) vqd::GetRealClock().SetTimerBackend(nullptr);
 }
 
+void QtTimerBackend::CheckThread(const char* operation) const {
+  if (QThread::currentThread() != thread()) vqd::ReportTimerOffGuiThread(operation);
+}
+
 void QtTimerBackend::SetTimer(vqd::TimerTarget* target, int id, int64_t periodMs) {
+  CheckThread("SetTimer");
   QTimer*& timer = timers_[{target, id}];
   if (!timer) {
     timer = new QTimer(this);
@@ -74,6 +79,7 @@ bool QtTimerBackend::Sleep(int64_t ms) {
 }
 
 void QtTimerBackend::KillTimer(vqd::TimerTarget* target, int id) {
+  CheckThread("KillTimer");
   held_.erase({target, id});
   const auto it = timers_.find({target, id});
   if (it == timers_.end()) return;
@@ -83,6 +89,7 @@ void QtTimerBackend::KillTimer(vqd::TimerTarget* target, int id) {
 }
 
 void QtTimerBackend::KillAllTimers(vqd::TimerTarget* target) {
+  CheckThread("KillAllTimers");
   std::vector<int> ids;
   for (const auto& [key, timer] : timers_)
     if (key.first == target) ids.push_back(key.second);

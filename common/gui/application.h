@@ -17,13 +17,15 @@ class QTimer;
 namespace vqd::gui {
 
 // Window timers of the real clock: one QTimer per (target, id), firing the
-// target's OnTimerTick from the event loop.
+// target's OnTimerTick from the event loop. They belong to the GUI thread:
+// a call from another thread stops the program with a diagnostic.
 //
 // Sleeps of the real clock on the GUI thread (a handler waiting for a
 // device) keep the windows painted: the event loop runs for the sleep's
 // duration without user input, and the ticks of these timers that fall due
 // meanwhile are held and delivered once the handler has returned to the
-// event loop, so that a tick never runs inside a handler's wait.
+// event loop, so that a tick never runs inside a handler's wait. Sleeps on
+// other threads are plain ones.
 class QtTimerBackend : public QObject, public vqd::TimerBackend {
   Q_OBJECT
  public:
@@ -38,6 +40,7 @@ class QtTimerBackend : public QObject, public vqd::TimerBackend {
 
  private:
   void Tick(vqd::TimerTarget* target, int id);
+  void CheckThread(const char* operation) const;
 
   std::map<std::pair<vqd::TimerTarget*, int>, QTimer*> timers_;
   int sleeping_ = 0;

@@ -60,6 +60,7 @@ class RealUi : public UiSeam {
     const QStringList filters = FilterToQt(r.filter);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
     if (!r.defaultExt.isEmpty()) dialog.setDefaultSuffix(r.defaultExt);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !r.overwritePrompt);
     if (!r.initialDir.isEmpty()) dialog.setDirectory(r.initialDir);
     if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

@@ -23,6 +23,7 @@ struct FileDialogRequest {
   QString fileName;          // initial file name
   QString filter;            // "Описание (*.dat)|*.dat|Все файлы (*.*)|*.*||"
   QString initialDir;
+  bool overwritePrompt = false;  // a save dialog asks before replacing an existing file
 };
 
 class UiSeam {

@@ -15,7 +15,9 @@
 //   mirtal_dlg_service.cpp   requests of the service protocol
 //   mirtal_dlg_transactions.cpp  read, verify, write, clock and OnTimer
 //   mirtal_dlg_image.cpp     the configuration image to and from the dialog
-//   mirtal_dlg_pending.cpp   handlers of the file
+//   mirtal_dlg_files.cpp     the configuration file: save and open
+//   new_adr_dlg.cpp          the register properties dialog (CNewAdrDlg)
+//   passwor_dlg.cpp          the password dialog (PassworDlg)
 #pragma once
 
 #include <QColor>
@@ -246,8 +248,8 @@ class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
   void ShowRegisterList();
   // Takes the list control's selection into Registers.list.
   void TakeListSelection();
-  // Runs the register properties dialog for the selected row; its result
-  // (IDCANCEL while that dialog does not exist).
+  // Runs the register properties dialog (CNewAdrDlg) for the selected row;
+  // its result.
   virtual int RunRegisterPropertiesDialog();
   // Whether a port uses "ExtDev"; enables the ratio edits and their labels
   // for it; shows RatioBlock in the six ratio edits.
@@ -304,4 +306,9 @@ class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
   // the result; equal images are shown in the dialog.
   void CheckReturnedImage(const std::vector<uint8_t>& received);
   void ApplyParsedImage(const mirtal::ParsedImage& parsed);
+
+  // ---- configuration file (mirtal_dlg_files.cpp)
+  // Full path of the file last saved or opened (m_strConfigFileName holds
+  // its name).
+  std::string m_strConfigFilePath;
 };

@@ -23,6 +23,7 @@
 #include "mirtal/core/wiring.h"
 #include "mirtal/gui/control_bridge.h"
 #include "mirtal/gui/mirtal_dlg.h"
+#include "mirtal/gui/new_adr_dlg.h"
 
 using namespace vqd::gui;
 
@@ -112,9 +113,11 @@ void CMirtalDlg::TakeListSelection() {
 
 // ---- list notifications --------------------------------------------------------
 
-// The register properties dialog edits the selected row of the list; until
-// it exists the double click ends as if it were cancelled.
-int CMirtalDlg::RunRegisterPropertiesDialog() { return IDCANCEL; }
+// The register properties dialog edits the selected row of the list.
+int CMirtalDlg::RunRegisterPropertiesDialog() {
+  CNewAdrDlg dlg(this);
+  return dlg.DoModal();
+}
 
 void CMirtalDlg::OnNotify(Notification& n) {
   if (n.id == IDC_REGISTER_LIST && n.code == LVN_ITEMCHANGED) {

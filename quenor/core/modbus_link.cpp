@@ -32,7 +32,7 @@ void SerialLink::SendAscii(uint8_t address, uint8_t function, uint16_t reg, cons
   stream->Send(WrapMbap(transactionCounter++, BuildAsciiRequest(address, function, reg, data, true)));
 }
 
-std::vector<uint8_t> SerialLink::CollectSerial() {
+std::vector<uint8_t> SerialLink::CollectReply() {
   vqd::Clock& clock = vqd::GetClock();
   std::vector<uint8_t> buffer(kReplyCapacity);
   size_t used = 0;
@@ -84,7 +84,7 @@ std::optional<std::vector<uint8_t>> SerialLink::CollectTcp(vqd::StreamBackend& s
 ReplyStatus SerialLink::Receive(std::vector<uint8_t>& reply, vqd::StreamBackend* stream, bool ascii) {
   facts_ = {};
   const auto check = ascii ? CheckAsciiReply : CheckRtuReply;
-  if (!stream) return check(CollectSerial(), reply, &facts_);
+  if (!stream) return check(CollectReply(), reply, &facts_);
   const std::optional<std::vector<uint8_t>> tcp = CollectTcp(*stream);
   if (!tcp) return kReplyNothing;
   facts_.transactionId = MbapTransactionId(*tcp);
@@ -115,14 +115,7 @@ void AppendTimePayload(std::vector<uint8_t>& payload, const vqd::UtcTime& t) {
 }
 
 void SerialLink::BuildTimePayload(std::vector<uint8_t>& payload) {
-  vqd::Clock& clock = vqd::GetClock();
-  vqd::UtcTime t = clock.UtcNow();
-  // Sleeps to the next second rather than spinning there.
-  while (t.millisecond > 10) {
-    clock.SleepMs(1000 - t.millisecond);
-    t = clock.UtcNow();
-  }
-  AppendTimePayload(payload, t);
+  AppendTimePayload(payload, vqd::UtcAtSecondStart(vqd::GetClock()));
 }
 
 }  // namespace quenor

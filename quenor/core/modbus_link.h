@@ -37,6 +37,12 @@ class SerialLink : public vqd::NamedSerialLink {
   ReplyStatus ReceiveRtu(std::vector<uint8_t>& reply, vqd::StreamBackend* stream);
   ReplyStatus ReceiveAscii(std::vector<uint8_t>& reply, vqd::StreamBackend* stream);
 
+  // Collects a reply from the serial port: everything queued now, then in
+  // 25 ms steps until nothing more arrives (50 ms more when nothing was
+  // queued at first); at most kReplyCapacity bytes are kept, the rest is
+  // read and dropped.
+  std::vector<uint8_t> CollectReply();
+
   // Appends the clock payload to a payload that already holds 0, the
   // register count (3 or 4) and the byte count: it waits for the start of a
   // second (milliseconds at most 10) and takes the UTC time then.
@@ -50,7 +56,6 @@ class SerialLink : public vqd::NamedSerialLink {
 
  private:
   ReplyStatus Receive(std::vector<uint8_t>& reply, vqd::StreamBackend* stream, bool ascii);
-  std::vector<uint8_t> CollectSerial();
   // The first complete MBAP frame; nullopt when none came in time.
   std::optional<std::vector<uint8_t>> CollectTcp(vqd::StreamBackend& stream);
 

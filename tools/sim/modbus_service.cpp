@@ -1,5 +1,6 @@
 #include "tools/sim/modbus_service.h"
 
+#include <cstdio>
 #include <string_view>
 
 #include "common/core/format.h"
@@ -31,11 +32,80 @@ const char* ModbusUsage() {
          "  --silent-every N  leave every N-th request unanswered\n"
          "  --split N         send every reply in N pieces, --gap MS apart (default 40)\n"
          "  --bad-checksum    send replies with a wrong CRC or LRC\n"
-         "  --refuse-clock    refuse clock writes (exception 4)\n";
+         "  --refuse-clock    refuse clock writes (exception 4)\n"
+         "  IEC 60870-5 (the same register map; an IOA is a register address):\n"
+         "  --iec101          answer IEC 60870-5-101 on the terminal instead of MODBUS\n"
+         "  --iec104 PORT     serve IEC 60870-5-104 on 127.0.0.1:PORT\n"
+         "  --iec-sizes A,I,C IEC-101 link/common address, IOA and cause sizes (default 1,2,1)\n"
+         "  --iec-type N      measured values as type 9, 21, 34 or 143 (default 9)\n"
+         "  --iec-cyclic MS   IEC-104: cyclic data this often once started\n"
+         "  --iec-e5 BITS     IEC-101: 0xE5 for the ACK (1), link status (2), no data (4)\n"
+         "  --iec-no-data     IEC-101: answer every class-2 request with no data (FC 9)\n"
+         "  --iec-acd, --iec-dfc  IEC-101: set ACD or DFC in every answer\n"
+         "  --iec-negative    confirm commands negatively\n"
+         "  --iec-refuse CAUSE  refuse commands with cause 44 to 47\n"
+         "  --iec-silent      never answer\n"
+         "  --iec-split N     IEC-104: every APDU in N segments\n"
+         "  --iec-join        IEC-104: the APDUs of one answer in one segment\n"
+         "  --iec-close-after N  IEC-104: close after sending N I-frames\n";
+}
+
+// The IEC options; false when argv[i] is none of them or its value is wrong.
+bool ParseIecOption(int argc, char** argv, int& i, ModbusOptions& options) {
+  const std::string_view a = argv[i];
+  Iec101SimConfig& c1 = options.iec101Config;
+  Iec104SimConfig& c4 = options.iec104Config;
+  if (a == "--iec101") options.iec101 = true;
+  else if (a == "--iec-no-data") c1.noData = true;
+  else if (a == "--iec-acd") c1.acd = true;
+  else if (a == "--iec-dfc") c1.dfc = true;
+  else if (a == "--iec-negative") c1.station.negative = c4.station.negative = true;
+  else if (a == "--iec-silent") c1.silent = c4.silent = true;
+  else if (a == "--iec-join") c4.joinApdus = true;
+  else {
+    static constexpr std::string_view kWithValue[] = {"--iec104", "--iec-sizes",  "--iec-type",  "--iec-cyclic",
+                                                      "--iec-e5", "--iec-refuse", "--iec-split", "--iec-close-after"};
+    bool known = false;
+    for (std::string_view k : kWithValue) known = known || a == k;
+    if (!known || i + 1 >= argc) return false;
+    const char* value = argv[++i];
+    long long n = 0;
+    if (a == "--iec-sizes") {
+      unsigned ca = 0, ioa = 0, cause = 0;
+      if (std::sscanf(value, "%u,%u,%u", &ca, &ioa, &cause) != 3 || ca < 1 || ca > 2 || ioa < 1 || ioa > 3 ||
+          cause < 1 || cause > 2) {
+        return false;
+      }
+      c1.station.sizes = {static_cast<uint8_t>(cause), static_cast<uint8_t>(ca), static_cast<uint8_t>(ioa)};
+    } else if (a == "--iec-type") {
+      if (!ReadNumber(value, 9, 143, n) || (n != 9 && n != 21 && n != 34 && n != 143)) return false;
+      c1.station.dataType = c4.station.dataType = static_cast<uint8_t>(n);
+    } else if (a == "--iec104") {
+      if (!ReadNumber(value, 1, 65535, n)) return false;
+      options.iec104Port = static_cast<uint16_t>(n);
+    } else if (a == "--iec-cyclic") {
+      if (!ReadNumber(value, 100, 3600000, n)) return false;
+      c4.cyclicPeriodMs = n;
+    } else if (a == "--iec-e5") {
+      if (!ReadNumber(value, 0, 7, n)) return false;
+      c1.singleCharBits = static_cast<uint8_t>(n);
+    } else if (a == "--iec-refuse") {
+      if (!ReadNumber(value, 44, 47, n)) return false;
+      c1.station.refuseCause = c4.station.refuseCause = static_cast<uint8_t>(n);
+    } else if (a == "--iec-split") {
+      if (!ReadNumber(value, 1, 64, n)) return false;
+      c4.splitParts = static_cast<int>(n);
+    } else {  // --iec-close-after
+      if (!ReadNumber(value, 1, 1000000, n)) return false;
+      c4.closeAfter = static_cast<int>(n);
+    }
+  }
+  return true;
 }
 
 bool ParseModbusOption(int argc, char** argv, int& i, ModbusOptions& options) {
   const std::string_view a = argv[i];
+  if (a.substr(0, 5) == "--iec") return ParseIecOption(argc, argv, i, options);
   ModbusSlaveConfig& c = options.slave;
   if (a == "--bad-checksum") {
     c.badChecksum = true;
@@ -91,24 +161,52 @@ bool ParseModbusOption(int argc, char** argv, int& i, ModbusOptions& options) {
 ModbusService::ModbusService(const ModbusOptions& options) : options_(options), slave_(options.slave) {}
 
 bool ModbusService::Start(PtyServer& pty, std::string& error) {
-  pty.AddDevice(slave_);
+  if (options_.iec101) {
+    Iec101SimConfig config = options_.iec101Config;
+    config.station.commonAddress = slave_.Config().address;
+    iec101_ = std::make_unique<Iec101Sim>(slave_, config);
+    pty.AddDevice(*iec101_);
+  } else {
+    pty.AddDevice(slave_);
+  }
+  if (options_.iec104Port != 0) {
+    Iec104SimConfig config = options_.iec104Config;
+    config.station.commonAddress = slave_.Config().address;
+    iec104_ = std::make_unique<Iec104TcpServer>(slave_, config);
+    if (!iec104_->Start(options_.iec104Port, error)) return false;
+  }
   if (options_.tcpPort == 0) return true;
   tcp_ = std::make_unique<ModbusTcpServer>(slave_);
   return tcp_->Start(options_.tcpPort, error);
 }
 
 void ModbusService::Serve(int timeoutMs) {
-  if (tcp_) tcp_->Serve(timeoutMs);
+  // The two TCP sides share the time.
+  const int share = tcp_ && iec104_ ? timeoutMs / 2 : timeoutMs;
+  if (tcp_) tcp_->Serve(share);
+  if (iec104_) iec104_->Serve(share);
 }
 
 std::string ModbusService::Banner() const {
-  if (!ServesTcp()) return {};
-  return "MODBUS TCP on 127.0.0.1:" + std::to_string(TcpPort());
+  std::vector<std::string> lines;
+  if (ServesTcp()) lines.push_back("MODBUS TCP on 127.0.0.1:" + std::to_string(TcpPort()));
+  if (iec101_) lines.push_back("IEC 60870-5-101 on the terminal (no MODBUS there)");
+  if (iec104_) lines.push_back("IEC 60870-5-104 on 127.0.0.1:" + std::to_string(iec104_->Port()));
+  std::string banner;
+  for (const std::string& l : lines) banner += (banner.empty() ? "" : "\n") + l;
+  return banner;
 }
 
 std::vector<std::string> ModbusService::LogSince(size_t& next) const {
   std::vector<std::string> lines = slave_.LogSince(next);
   for (std::string& line : lines) line = "MODBUS: " + line;
+  // The IEC stations keep their own places in their logs.
+  if (iec101_) {
+    for (const std::string& line : iec101_->LogSince(iec101Logged_)) lines.push_back("IEC-101: " + line);
+  }
+  if (iec104_) {
+    for (const std::string& line : iec104_->Server().LogSince(iec104Logged_)) lines.push_back("IEC-104: " + line);
+  }
   return lines;
 }
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "tools/sim/iec101_sim.h"
+#include "tools/sim/iec104_sim.h"
 #include "tools/sim/modbus_slave.h"
 #include "tools/sim/pty_command.h"
 #include "tools/sim/pty_server.h"
@@ -16,12 +18,18 @@ namespace vqd::sim {
 struct ModbusOptions {
   ModbusSlaveConfig slave;
   uint16_t tcpPort = 0;  // 0: no TCP
+  // IEC 60870-5-101 on the terminal in place of MODBUS; IEC 60870-5-104 on
+  // a loopback port (0: none).
+  bool iec101 = false;
+  uint16_t iec104Port = 0;
+  Iec101SimConfig iec101Config;
+  Iec104SimConfig iec104Config;
 };
 
 // The option lines of the usage text.
 const char* ModbusUsage();
 
-// Takes argv[i] (and its value, advancing i) when it is a MODBUS option;
+// Takes argv[i] (and its value, advancing i) when it is a MODBUS or IEC option;
 // false when it is not one or its value is missing or wrong.
 bool ParseModbusOption(int argc, char** argv, int& i, ModbusOptions& options);
 
@@ -44,6 +52,10 @@ class ModbusService : public PtyCompanion {
   ModbusOptions options_;
   ModbusSlave slave_;
   std::unique_ptr<ModbusTcpServer> tcp_;
+  std::unique_ptr<Iec101Sim> iec101_;
+  std::unique_ptr<Iec104TcpServer> iec104_;
+  mutable size_t iec101Logged_ = 0;
+  mutable size_t iec104Logged_ = 0;
 };
 
 }  // namespace vqd::sim

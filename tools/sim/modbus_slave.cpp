@@ -18,6 +18,7 @@
 #include "common/core/checksum.h"
 #include "common/core/clock.h"
 #include "common/core/format.h"
+#include "tools/sim/loopback_listener.h"
 #include "common/core/modbus_ascii.h"
 #include "mirtal/core/register_tables.h"
 #include "quenor/core/modbus_frames.h"
@@ -68,6 +69,10 @@ void ModbusSlave::Note(const std::string& text) { log_.Note(text); }
 
 UtcTime ModbusSlave::DeviceTime() {
   return EpochMsToUtc(UtcToEpochMs(GetClock().UtcNow()) + clockOffsetMs_);
+}
+
+void ModbusSlave::SetDeviceTime(const UtcTime& t) {
+  clockOffsetMs_ = UtcToEpochMs(t) - UtcToEpochMs(GetClock().UtcNow());
 }
 
 int64_t ModbusSlave::ValueOf(const ModbusRegister& reg) {
@@ -334,25 +339,8 @@ ModbusTcpServer::~ModbusTcpServer() {
 }
 
 bool ModbusTcpServer::Start(uint16_t port, std::string& error) {
-  listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (listen_ < 0) {
-    error = std::string("cannot create a socket: ") + std::strerror(errno);
-    return false;
-  }
-  const int one = 1;
-  setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(listen_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || listen(listen_, 4) != 0) {
-    error = Format("cannot listen on 127.0.0.1:%u: %s", static_cast<unsigned>(port), std::strerror(errno));
-    return false;
-  }
-  socklen_t len = sizeof addr;
-  getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
-  return true;
+  listen_ = ListenOnLoopback(port, port_, error);
+  return listen_ >= 0;
 }
 
 void ModbusTcpServer::Drop(size_t i) {

@@ -91,6 +91,8 @@ class ModbusSlave : public SimDevice, public LineDevice, public StreamDevice {
   int64_t ValueOf(const ModbusRegister& reg);
   // The device clock: the UTC time plus what clock writes have moved it.
   UtcTime DeviceTime();
+  // Sets the device clock (the IEC clock command).
+  void SetDeviceTime(const UtcTime& t);
 
   int RequestsSeen() const { return requests_; }
   // The log entries from number next on; next moves past them.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace vqd {
@@ -77,6 +78,24 @@ TEST(VirtualClock, UtcFollowsTheClock) {
   EXPECT_EQ(now.second, 0);
   EXPECT_EQ(now.millisecond, 250);
   EXPECT_EQ(now.dayOfWeek, 3);
+}
+
+}  // namespace
+}  // namespace vqd
+
+namespace vqd {
+namespace {
+
+TEST(VirtualClockDeathTest, TimersBelongToTheGuiThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        VirtualClock clock;
+        Recorder r;
+        std::thread other([&] { clock.SetTimer(&r, 1, 100); });
+        other.join();
+      },
+      "SetTimer called from a thread other than the GUI thread");
 }
 
 }  // namespace

@@ -102,5 +102,14 @@ TEST(Text, UnmappableAndMalformedInput) {
   }
 }
 
+TEST(Text, Utf16ToUtf8) {
+  EXPECT_EQ(Utf16ToUtf8(u"Время (tms)"), "Время (tms)");
+  EXPECT_EQ(Utf16ToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");  // a surrogate pair
+  // Unpaired surrogates become U+FFFD.
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t{0xD800}) + u"a"), "\xEF\xBF\xBD" "a");
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t{0xDC00})), "\xEF\xBF\xBD");
+  EXPECT_EQ(Utf16ToUtf8(u""), "");
+}
+
 }  // namespace
 }  // namespace vqd

@@ -601,11 +601,14 @@ TEST_F(RegistersTest, ADoubleClickWithoutASelectedRowDoesNothing) {
   d.SendNotify(n);
   EXPECT_EQ(d.propertiesRuns, 0);
 
-  // Until the properties dialog exists the double click is a cancel.
+  // The register properties dialog itself, cancelled.
   Open(300);
   dlg_->properties = nullptr;
   dlg_->SendNotify(n);
   EXPECT_EQ(dlg_->propertiesRuns, 1);
+  ASSERT_EQ(ui.modals.size(), 1u);
+  EXPECT_EQ(ui.modals[0].templateId, 129);
+  EXPECT_EQ(ui.modals[0].result, IDCANCEL);
   EXPECT_EQ(Cell(0, 3), "5000");
   EXPECT_TRUE(ui.messages.empty());
 }

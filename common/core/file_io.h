@@ -1,0 +1,49 @@
+// Whole-file reads and writes for the settings and configuration files.
+//
+// A write never destroys the file it replaces: the new content goes to a
+// temporary file beside it, which is flushed to the disk and only then
+// renamed over the old one. A write that fails anywhere (folder not
+// writable, disk full) removes its temporary file and leaves the old file
+// as it was, byte for byte.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vqd {
+
+// Where a write failed.
+enum class FileWriteStage {
+  kNone,    // written
+  kCreate,  // the file could not be created (folder missing or not writable, link loop)
+  kWrite,   // writing, flushing or replacing failed (disk full, ...)
+};
+
+struct FileWriteResult {
+  FileWriteStage stage = FileWriteStage::kNone;
+  int error = 0;  // errno of the failure
+
+  bool ok() const { return stage == FileWriteStage::kNone; }
+};
+
+// Replaces the file at path with content. When path is a symbolic link the
+// file it leads to is replaced and the link stays. A new file gets
+// newFileMode less the umask; a replaced file keeps its mode.
+FileWriteResult WriteFileAtomically(const std::string& path, std::span<const uint8_t> content,
+                                    mode_t newFileMode = 0666);
+
+struct FileReadResult {
+  bool ok = false;
+  int error = 0;      // errno when not ok (ENOENT for a missing file)
+  bool cut = false;   // the file is longer than maxBytes: only its start was read
+};
+
+// Reads at most maxBytes of the file at path into bytes.
+FileReadResult ReadFileBytes(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes);
+
+}  // namespace vqd

@@ -1,0 +1,204 @@
+// The monitor's IEC 60870-5-101 primary station in unbalanced transmission
+// over the PC serial port: FT1.2 fixed and variable frames with the FCB
+// rule, link status and reset, class-2 requests, interrogation, read, clock
+// synchronisation and delay acquisition; Receive checks one answer, parses
+// its ASDU and returns a ReplyStatus.
+//
+// The poll cycle drives the link tick by tick: StartIec101Poll at "Старт",
+// then on every tick Receive and SendIec101PollRequest. The clock button
+// runs SyncClockIec101 and the delay button MeasureDelayIec101. All of it
+// runs on the GUI thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "quenor/core/iec_asdu.h"
+#include "quenor/core/modbus_frames.h"
+#include "quenor/core/modbus_link.h"
+
+namespace quenor {
+
+// The settings handed to the link before each exchange.
+struct Iec101Settings {
+  uint8_t commonAddressSize = 1;  // also the link address size
+  uint8_t ioaSize = 2;
+  uint8_t causeSize = 1;
+  uint8_t fixedFrameSize = 16;    // carried, never used
+  uint8_t group = 0;              // interrogation group: 0 station, 1 to 16
+  uint8_t cause = kCauseActivation;  // cause of transmission of SendAsdu
+  IecAsduSizes Sizes() const { return IecAsduSizes{causeSize, commonAddressSize, ioaSize}.Clamped(); }
+};
+Iec101Settings MakeIec101Settings(const IecFieldSizes& sizes, uint8_t group);
+
+// ReplyStatus values of the IEC-101 answers besides the shared ones: a
+// negative acknowledgement, an unexpected answer, a short answer.
+inline constexpr ReplyStatus kReplyNegativeAck = 5;
+inline constexpr ReplyStatus kReplyUnexpected = 6;
+inline constexpr ReplyStatus kReplyShort = 7;
+
+// Control fields the primary station sends.
+inline constexpr uint8_t kCtrlRequestStatus = 0x49;  // PRM, FC 9
+inline constexpr uint8_t kCtrlResetLink = 0x40;      // PRM, FC 0
+inline constexpr uint8_t kCtrlClass2 = 0x5B;         // PRM, FCV, FC 11 (FCB 0x20 added)
+inline constexpr uint8_t kCtrlUserData = 0x53;       // PRM, FCV, FC 3 (FCB 0x20 added)
+inline constexpr uint8_t kFcbBit = 0x20;
+// Secondary station: ACD and DFC bits of its control field.
+inline constexpr uint8_t kAcdBit = 0x20;
+inline constexpr uint8_t kDfcBit = 0x10;
+inline constexpr uint8_t kSingleAck = 0xE5;
+
+// ---- frames --------------------------------------------------------------------
+
+// 0x10, control, link address (1 or 2 bytes, low first), checksum, 0x16.
+std::vector<uint8_t> BuildFixedFrame(uint8_t control, uint16_t address, uint8_t addressSize);
+// 0x68, L, L, 0x68, control, link address, ASDU, checksum, 0x16.
+std::vector<uint8_t> BuildVariableFrame(uint8_t control, uint16_t address, uint8_t addressSize,
+                                        const std::vector<uint8_t>& asdu);
+// Type, VSQ 1, cause (and originator 2 when the cause has 2 octets),
+// common address, IOA.
+std::vector<uint8_t> BuildAsduHeader(uint8_t type, uint8_t cause, uint16_t commonAddress, uint32_t ioa,
+                                     const IecAsduSizes& sizes);
+
+// What an answer's frame says before its ASDU is looked at.
+struct Iec101Answer {
+  ReplyStatus status = kReplyOk;
+  bool userData = false;  // control 0x08: its ASDU is to be parsed
+  size_t asduOffset = 0;
+  size_t asduLength = 0;
+};
+// The checks of Receive on a collected answer: length, start byte,
+// checksum, end byte, then the control field (the cause octet of a
+// variable frame is judged with its flags masked off; a fixed "link busy"
+// is a negative acknowledgement).
+Iec101Answer JudgeIec101Answer(const std::vector<uint8_t>& answer, uint8_t addressSize);
+
+// Collects FT1.2 frames from a byte stream (the simulated secondary
+// station's side): single 0xE5, fixed and variable frames; bytes that start
+// no frame are skipped.
+class Ft12Collector {
+ public:
+  enum class Result { Pending, Frame, Bad };
+  explicit Ft12Collector(uint8_t addressSize) : addressSize_(addressSize == 2 ? 2 : 1) {}
+  Result Push(uint8_t byte);
+  // The last frame completed (or refused, for Bad).
+  const std::vector<uint8_t>& Frame() const { return frame_; }
+  void Reset() { frame_.clear(); }
+
+ private:
+  uint8_t addressSize_;
+  std::vector<uint8_t> frame_;
+};
+
+// Checksum and end byte of a complete fixed or variable frame.
+bool Ft12FrameValid(const std::vector<uint8_t>& frame, uint8_t addressSize);
+
+// ---- the link --------------------------------------------------------------------
+
+class Iec101Link {
+ public:
+  // How long the link waits before it reads the answer of a link service,
+  // of a command inside the delay exchanges, and how long it waits for the
+  // transmit buffer to empty.
+  static constexpr int64_t kLinkAnswerWaitMs = 150;
+  static constexpr int64_t kCommandWaitMs = 350;
+  static constexpr int64_t kDrainWaitMs = 150;
+  static constexpr int64_t kDelayAnswerWindowMs = 500;
+  // The reads of the delay exchanges keep at most this much.
+  static constexpr size_t kDelayBufferSize = 32;
+
+  // The serial port is borrowed: the caller sets it before each use.
+  void SetPort(SerialLink* port) { port_ = port; }
+
+  // Set by Start (BeginIecPoll), read and written by the parser.
+  IecParseSetup setup;
+  IecReception reception;
+
+  bool RequestLinkStatus(uint16_t address, const Iec101Settings& s);
+  bool ResetRemoteLink(uint16_t address, const Iec101Settings& s);
+  // toggle 1: the FCB rule; otherwise 0x5B and the FCB state stays.
+  void RequestClass2(uint16_t address, const Iec101Settings& s, int toggle);
+  // Type 100 (interrogation, qualifier 20 + group, user data) or any other
+  // type (read: sent with the class-2 function code), cause s.cause.
+  void SendAsdu(uint16_t address, uint8_t type, uint32_t ioa, const Iec101Settings& s);
+  // C_CS_NA_1 with the UTC time at the start of a second.
+  void SendClockSync(uint16_t address, const Iec101Settings& s);
+  // The one-way delay in ms; 0 on any failure.
+  uint16_t AcquireDelay(uint16_t address, const Iec101Settings& s);
+  void SendDelay(uint16_t address, const Iec101Settings& s, uint16_t delayMs);
+  // Collects and checks one answer. A user-data answer's ASDU is parsed;
+  // when it completes a batch, 0, 0 and the values are appended to reply
+  // and a new batch begins.
+  ReplyStatus Receive(std::vector<uint8_t>& reply, const Iec101Settings& s);
+
+  bool FcbState() const { return fcb_; }
+  uint8_t LastControl() const { return lastControl_; }
+  uint16_t SentTime() const { return sentTime_; }
+
+ private:
+  uint8_t WithFcb(uint8_t control);
+  void Write(const std::vector<uint8_t>& frame);
+  std::vector<uint8_t> ReadQueued(size_t capacity);
+  bool LinkService(uint8_t control, uint8_t answerFc, uint16_t address, const Iec101Settings& s);
+  void SendCommand(uint16_t address, const Iec101Settings& s, uint8_t type, uint8_t cause,
+                   const std::vector<uint8_t>& payload);
+
+  SerialLink* port_ = nullptr;
+  bool fcb_ = false;
+  uint8_t lastControl_ = 0;
+  uint16_t sentTime_ = 0;
+};
+
+// ---- what the dialog calls -----------------------------------------------------------
+
+// Start step for IEC: the parser's setup and a fresh collection. rows and
+// groupCodes are the loaded configuration; requestCount is the planner's
+// first block (the rows awaited in mode 2); lastRegister the address the
+// planner continues after.
+void BeginIecPoll(IecParseSetup& setup, IecReception& reception, const RowTable& rows, const GroupCodes& groupCodes,
+                  IecPollMode mode, uint8_t group, uint16_t requestCount, uint32_t lastRegister,
+                  const IecAsduSizes& sizes);
+
+// "Старт" with the port open. Unless linkReady: link status, then reset;
+// then the interrogation command (cause 6 in mode 0, else 8) and its answer;
+// then the first request (read in mode 1, class 2 otherwise).
+enum class Iec101StartResult {
+  Polling,         // the first request is out: start timer 1
+  LinkInitFailed,  // Stop, "Ошибка при инициализации канала"
+  NotConfirmed,    // Stop, IecRefusalText(status, kNoConfirmationText)
+};
+struct Iec101StartOutcome {
+  Iec101StartResult result = Iec101StartResult::Polling;
+  ReplyStatus status = kReplyOk;
+};
+Iec101StartOutcome StartIec101Poll(Iec101Link& link, uint16_t address, Iec101Settings s, IecPollMode mode,
+                                   uint32_t requestStart, bool linkReady, int fcbToggle);
+
+// The next request of a tick: a read of requestStart in mode 1 (cause 5),
+// otherwise a class-2 request. (After an activation termination the dialog
+// runs Start again instead.)
+void SendIec101PollRequest(Iec101Link& link, uint16_t address, Iec101Settings s, IecPollMode mode,
+                           uint32_t requestStart, int fcbToggle);
+
+// The clock button and the delay button over IEC-101 (after the dialog has
+// stopped timer 1, waited one poll period and emptied the input).
+enum class IecExchangeResult {
+  Confirmed,         // clock: the device confirmed; delay: measured and sent. Then Start.
+  LinkStatusFailed,  // clock: Stop, "Ошибка при инициализации канала", Start;
+                     // delay: "Ошибка инициализации канала", polling stays halted
+  LinkResetFailed,   // clock: nothing more, polling stays halted;
+                     // delay: "Сбой при определении задержки передачи", halted
+  Refused,           // Stop, IecRefusalText(status, kNoConfirmationText), Start
+};
+struct IecExchangeOutcome {
+  IecExchangeResult result = IecExchangeResult::Confirmed;
+  ReplyStatus status = kReplyOk;
+  uint16_t delayMs = 0;
+};
+// Confirmed only when the device answered the command with a positive
+// activation confirmation of C_CS_NA_1.
+IecExchangeOutcome SyncClockIec101(Iec101Link& link, uint16_t address, const Iec101Settings& s, int fcbToggle);
+IecExchangeOutcome MeasureDelayIec101(Iec101Link& link, uint16_t address, const Iec101Settings& s, int fcbToggle);
+
+}  // namespace quenor

@@ -1,0 +1,157 @@
+// The monitor's IEC 60870-5-104 controlling station on its own worker
+// thread: STARTDT, interrogation, read or cyclic reception by poll mode,
+// acknowledgements (an S-frame every 8 I-frames and at the latest within
+// t2 of the oldest unacknowledged one), TESTFR answers, the clock command
+// on request and the STOPDT handshake with Stop.
+//
+// Threads. The worker owns the connection while it runs; the GUI thread
+// starts it, asks for the clock command and stops it. Three atomic flags
+// pass between them (stop request, finished, clock request); everything
+// else the worker hands over (the batch of values, the device time words,
+// type, cause, last IOA and the request-time text) is written under one
+// lock, which the GUI thread takes in TakeBatch and around its request
+// planner. The worker never waits for the GUI thread: the hooks it calls
+// must return at once (post to the GUI thread), and are called without
+// the lock. Stop raises the stop request, waits for the worker in 100 ms
+// steps (at most 51), then tells it to finish, joins it, and only then
+// closes the connection if the worker has not.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/core/clock.h"
+#include "common/core/stream.h"
+#include "quenor/core/iec104_apdu.h"
+#include "quenor/core/iec_asdu.h"
+
+namespace quenor {
+
+inline constexpr uint16_t kIec104Port = 2404;
+
+// What the worker is given at "Старт".
+struct Iec104Setup {
+  uint16_t commonAddress = 1;
+  IecPollMode mode = kIecPollLinkLevel;
+  uint8_t group = 0;
+  uint16_t cyclicRowCount = 0;  // the planner's first block: the rows of mode 2
+  uint32_t lastRegister = 0;    // the address the planner continues after
+  int64_t pollPeriodMs = 500;
+  RowTable rows;
+  GroupCodes groupCodes;
+  // Read mode: the dialog's planner, called on the worker thread with the
+  // lock held, given the IOA of the last object received (the planner
+  // continues after it); returns the start register of the next block.
+  std::function<uint32_t(uint32_t lastIoa)> planNextRead;
+};
+
+// A batch handed to the GUI thread.
+struct Iec104Batch {
+  std::vector<uint8_t> answer;  // 0, 0, then the values (2 bytes per row)
+  uint16_t timeWordA = 0;       // device time: milliseconds within the minute
+  uint16_t timeWordB = 0;       // hour * 256 + minute
+  uint8_t type = 0;             // of the last ASDU
+  uint8_t cause = 0;            // of the last ASDU (flags masked off)
+  uint32_t lastIoa = 0;
+  std::string requestTimeText;  // UTC time of the latest request
+};
+
+// The outcome of a clock command.
+enum class Iec104ClockResult {
+  Confirmed,     // positive activation confirmation
+  Refused,       // negative confirmation or an unknown type, cause or address
+  NotConfirmed,  // no confirmation within kClockConfirmMs
+};
+
+class Iec104Client {
+ public:
+  // The worker's waits: for data, at most this long per pass.
+  static constexpr int64_t kWaitMs = 1000;
+  // More data within this time belongs to the same collection.
+  static constexpr int64_t kCollectMs = 20;
+  // After this many consecutive empty waits: "Буфер обмена пуст" (or the
+  // end, when stopping).
+  static constexpr int kEmptyWaitsAllowed = 5;
+  // An I-frame is acknowledged at the latest this long after it arrived
+  // (t2 of the standard is 10 s; the margin covers a pass).
+  static constexpr int64_t kAckWithinMs = 8000;
+  // Acknowledged at once after this many I-frames.
+  static constexpr uint16_t kAckEvery = 8;
+  static constexpr int64_t kClockWaitMs = 500;
+  static constexpr int64_t kClockConfirmMs = 15000;
+  static constexpr int64_t kPeerStopWaitMs = 200;
+  static constexpr int64_t kEndWaitMs = 500;
+  // Stop's wait: steps of this length, at most this many.
+  static constexpr int64_t kStopStepMs = 100;
+  static constexpr int kStopSteps = 51;
+  // How often the worker's waits look at the finished flag.
+  static constexpr int64_t kWakeStepMs = 100;
+  static constexpr size_t kReceiveBufferSize = 5000;
+
+  Iec104Client() = default;
+  ~Iec104Client();  // stops a running worker
+  Iec104Client(const Iec104Client&) = delete;
+  Iec104Client& operator=(const Iec104Client&) = delete;
+
+  // Hooks, called on the worker thread without the lock; they must not
+  // block (the dialog posts to the GUI thread).
+  // Poll mode 2: a batch is ready (the dialog runs its timer-1 handling).
+  std::function<void()> onBatch;
+  // A message for the user ("Ошибка" caption); stopPolling: then run Stop.
+  std::function<void(const std::string& text, bool stopPolling)> onMessage;
+  // The device's answer to a clock command.
+  std::function<void(Iec104ClockResult)> onClockResult;
+
+  // Clears the finished and clock-request flags and starts the worker on
+  // the connection. false when a worker still runs or stream is null.
+  bool Start(std::unique_ptr<vqd::StreamBackend> stream, Iec104Setup setup);
+  // The clock button: the worker sends C_CS_NA_1 on its next pass.
+  void RequestClock() { clockRequest_ = true; }
+  // The stop handshake (GUI thread); returns with the worker ended and the
+  // connection closed. Does nothing when no worker was started.
+  void Stop();
+  // The dialog's window goes away: the worker is told to finish at once.
+  void Finish() { finished_ = true; }
+
+  bool Running() const { return thread_.joinable(); }
+  bool Finished() const { return finished_; }
+  bool StopRequested() const { return stopRequest_; }
+  bool ClockRequested() const { return clockRequest_; }
+
+  // The lock of everything handed over (the dialog holds it around its
+  // request planner in read mode).
+  std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mutex_); }
+  // Under the lock: the batch when new data has come (the new-data flag is
+  // then cleared), else nothing.
+  std::optional<Iec104Batch> TakeBatch();
+  // Under the lock: the request-time text.
+  std::string RequestTimeText();
+
+ private:
+  struct Worker;
+  void Run();
+
+  std::unique_ptr<vqd::StreamBackend> stream_;
+  Iec104Setup setup_;
+  vqd::Clock* clock_ = nullptr;
+  std::thread thread_;
+  std::atomic<bool> stopRequest_{false};
+  std::atomic<bool> finished_{true};
+  std::atomic<bool> clockRequest_{false};
+
+  std::mutex mutex_;
+  bool newData_ = false;
+  Iec104Batch shared_;
+};
+
+// "%.2d : %.2d : %.2f" of the UTC hour, minute and seconds.
+std::string RequestTimeTextNow(vqd::Clock& clock);
+
+}  // namespace quenor

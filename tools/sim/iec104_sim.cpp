@@ -1,0 +1,285 @@
+#include "tools/sim/iec104_sim.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "common/core/clock.h"
+#include "common/core/format.h"
+#include "tools/sim/loopback_listener.h"
+
+namespace vqd::sim {
+
+using namespace quenor;
+
+Iec104Server::Iec104Server(ModbusSlave& readings, Iec104SimConfig config)
+    : config_(std::move(config)), station_(readings, [&] {
+        IecStationConfig s = config_.station;
+        s.sizes = kIec104Sizes;
+        return s;
+      }()) {}
+
+void Iec104Server::Reset() {
+  reassembler_.Clear();
+  sendCount_ = receiveCount_ = 0;
+  unacknowledged_.clear();
+  started_ = false;
+  closed_ = false;
+  nextCyclicMs_ = INT64_MAX;
+}
+
+void Iec104Server::SendI(const std::vector<uint8_t>& asdu, int64_t nowMs, std::vector<std::vector<uint8_t>>& apdus) {
+  apdus.push_back(BuildIFrame(sendCount_, receiveCount_, asdu));
+  unacknowledged_.push_back({sendCount_, nowMs});
+  sendCount_ = static_cast<uint16_t>((sendCount_ + 1) % kSequenceModulo);
+  ++iSent_;
+}
+
+void Iec104Server::Acknowledged(uint16_t nr) {
+  // Every I-frame before N(R) is acknowledged.
+  while (!unacknowledged_.empty() &&
+         SequenceDistance(nr, unacknowledged_.front().first) - 1u < kSequenceModulo / 2) {
+    unacknowledged_.pop_front();
+  }
+}
+
+void Iec104Server::Close(std::vector<Out>& out, const std::string& why) {
+  station_.Note(why);
+  closed_ = true;
+  started_ = false;
+  Out o;
+  o.close = true;
+  o.delayMs = config_.answerDelayMs + 1;
+  out.push_back(o);
+}
+
+std::vector<Iec104Server::Out> Iec104Server::Emit(const std::vector<std::vector<uint8_t>>& apdus) {
+  std::vector<Out> out;
+  if (apdus.empty()) return out;
+  if (config_.joinApdus) {
+    Out o{{}, config_.answerDelayMs, false};
+    for (const auto& a : apdus) o.bytes.insert(o.bytes.end(), a.begin(), a.end());
+    out.push_back(std::move(o));
+    return out;
+  }
+  int64_t delay = config_.answerDelayMs;
+  const size_t parts = static_cast<size_t>(std::max(config_.splitParts, 1));
+  for (const auto& a : apdus) {
+    const size_t n = std::min(parts, a.size());
+    size_t at = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const size_t len = (a.size() - at) / (n - i);
+      out.push_back({std::vector<uint8_t>(a.begin() + static_cast<std::ptrdiff_t>(at),
+                                          a.begin() + static_cast<std::ptrdiff_t>(at + len)),
+                     delay, false});
+      at += len;
+      if (n > 1) delay += config_.splitGapMs;
+    }
+  }
+  return out;
+}
+
+std::vector<Iec104Server::Out> Iec104Server::OnBytes(const uint8_t* data, size_t len, int64_t nowMs) {
+  std::vector<Out> out;
+  if (closed_) return out;
+  reassembler_.Feed(data, len);
+  std::vector<std::vector<uint8_t>> apdus;
+  std::vector<uint8_t> apdu;
+  for (;;) {
+    const ApduReassembler::Result r = reassembler_.Next(apdu);
+    if (r == ApduReassembler::Result::NeedMore) break;
+    if (r == ApduReassembler::Result::Bad) {
+      out = Emit(apdus);
+      Close(out, "APDU with a bad start or length: connection closed");
+      return out;
+    }
+    switch (FormatOf(apdu[2])) {
+      case ApduFormat::S:
+        ++sReceived_;
+        Acknowledged(ReceiveCountOf(apdu));
+        break;
+      case ApduFormat::U:
+        if (config_.silent) break;
+        if (apdu[2] == kStartDtAct) {
+          station_.Note("STARTDT");
+          apdus.push_back(BuildUFrame(kStartDtCon));
+          started_ = true;
+          if (config_.cyclicPeriodMs > 0) nextCyclicMs_ = nowMs + config_.cyclicPeriodMs;
+          if (config_.testFrame) apdus.push_back(BuildUFrame(kTestFrAct));
+        } else if (apdu[2] == kStopDtAct) {
+          station_.Note("STOPDT");
+          apdus.push_back(BuildUFrame(kStopDtCon));
+          started_ = false;
+          nextCyclicMs_ = INT64_MAX;
+        } else if (apdu[2] == kTestFrAct) {
+          apdus.push_back(BuildUFrame(kTestFrCon));
+        }
+        break;
+      case ApduFormat::I: {
+        ++iReceived_;
+        receiveCount_ = static_cast<uint16_t>((receiveCount_ + 1) % kSequenceModulo);
+        Acknowledged(ReceiveCountOf(apdu));
+        if (config_.silent || !started_) break;
+        const std::vector<uint8_t> asdu(apdu.begin() + 6, apdu.end());
+        for (const auto& a : station_.Answer(asdu, nowMs)) SendI(a, nowMs, apdus);
+        break;
+      }
+    }
+  }
+  out = Emit(apdus);
+  if (config_.closeAfter > 0 && iSent_ >= config_.closeAfter && !closed_) {
+    Close(out, Format("connection closed after %d I-frames", iSent_));
+  }
+  return out;
+}
+
+std::vector<Iec104Server::Out> Iec104Server::OnTime(int64_t nowMs) {
+  std::vector<Out> out;
+  if (closed_) return out;
+  if (!unacknowledged_.empty() && nowMs - unacknowledged_.front().second >= config_.t1Ms) {
+    Close(out, "t1 expired without an acknowledgement: connection closed");
+    return out;
+  }
+  if (started_ && nowMs >= nextCyclicMs_) {
+    nextCyclicMs_ = nowMs + config_.cyclicPeriodMs;
+    std::vector<std::vector<uint8_t>> apdus;
+    for (const auto& a : station_.CyclicData()) SendI(a, nowMs, apdus);
+    out = Emit(apdus);
+    if (config_.closeAfter > 0 && iSent_ >= config_.closeAfter) {
+      Close(out, Format("connection closed after %d I-frames", iSent_));
+    }
+  }
+  return out;
+}
+
+int64_t Iec104Server::NextDueMs() const {
+  if (closed_) return INT64_MAX;
+  int64_t due = started_ ? nextCyclicMs_ : INT64_MAX;
+  if (!unacknowledged_.empty()) due = std::min(due, unacknowledged_.front().second + config_.t1Ms);
+  return due;
+}
+
+// ---- on a memory stream ----------------------------------------------------------
+
+Iec104MemoryDevice::Iec104MemoryDevice(ModbusSlave& readings, Iec104SimConfig config, VirtualClock* clock)
+    : server_(readings, std::move(config)), clock_(clock) {}
+
+void Iec104MemoryDevice::Deliver(MemoryStream& stream, const std::vector<Iec104Server::Out>& outs) {
+  for (const Iec104Server::Out& o : outs) {
+    if (o.close) stream.PeerClose(o.delayMs);
+    else stream.PeerSend(o.bytes, o.delayMs);
+  }
+}
+
+void Iec104MemoryDevice::ScheduleTimeLocked(MemoryStream& stream) {
+  if (!clock_) return;
+  const int64_t due = server_.NextDueMs();
+  if (due == INT64_MAX || due >= scheduledFor_) return;
+  scheduledFor_ = due;
+  const int connection = connection_;
+  clock_->Schedule(due - clock_->NowMs(), [this, &stream, connection] {
+    std::vector<Iec104Server::Out> outs;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (connection != connection_) return;
+      scheduledFor_ = INT64_MAX;
+      outs = server_.OnTime(clock_->NowMs());
+      ScheduleTimeLocked(stream);
+    }
+    Deliver(stream, outs);
+  });
+}
+
+void Iec104MemoryDevice::OnConnect(MemoryStream&) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++connection_;
+  scheduledFor_ = INT64_MAX;
+  server_.Reset();
+}
+
+void Iec104MemoryDevice::OnData(MemoryStream& stream, const std::vector<uint8_t>& data) {
+  std::vector<Iec104Server::Out> outs;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    outs = server_.OnBytes(data.data(), data.size(), GetClock().NowMs());
+    ScheduleTimeLocked(stream);
+  }
+  Deliver(stream, outs);
+}
+
+// ---- on loopback -------------------------------------------------------------------
+
+Iec104TcpServer::~Iec104TcpServer() {
+  DropClient();
+  if (listen_ >= 0) close(listen_);
+}
+
+bool Iec104TcpServer::Start(uint16_t port, std::string& error) {
+  listen_ = ListenOnLoopback(port, port_, error);
+  return listen_ >= 0;
+}
+
+void Iec104TcpServer::DropClient() {
+  if (client_ >= 0) close(client_);
+  client_ = -1;
+  pending_.clear();
+}
+
+void Iec104TcpServer::Queue(const std::vector<Iec104Server::Out>& outs, int64_t now) {
+  for (const Iec104Server::Out& o : outs) pending_.push_back({now + o.delayMs, o.bytes, o.close});
+  std::stable_sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) { return a.due < b.due; });
+}
+
+void Iec104TcpServer::Serve(int timeoutMs) {
+  Clock& clock = GetClock();
+  const int64_t end = clock.NowMs() + timeoutMs;
+  for (;;) {
+    int64_t now = clock.NowMs();
+    if (client_ >= 0) Queue(server_.OnTime(now), now);
+    while (client_ >= 0 && !pending_.empty() && pending_.front().due <= now) {
+      const Pending p = pending_.front();
+      pending_.pop_front();
+      if (p.close) {
+        DropClient();
+        break;
+      }
+      send(client_, p.bytes.data(), p.bytes.size(), MSG_NOSIGNAL);
+    }
+    if (now >= end) return;
+    int64_t wait = end - now;
+    if (!pending_.empty()) wait = std::min(wait, pending_.front().due - now);
+    if (client_ >= 0) wait = std::min(wait, server_.NextDueMs() - now);
+    pollfd fds[2] = {{listen_, POLLIN, 0}, {client_, POLLIN, 0}};
+    const int r = poll(fds, client_ >= 0 ? 2 : 1, static_cast<int>(std::clamp<int64_t>(wait, 0, 1000)));
+    if (r <= 0) continue;
+    if (fds[0].revents & POLLIN) {
+      const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd >= 0) {
+        DropClient();
+        const int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        client_ = fd;
+        server_.Reset();
+      }
+    }
+    if (client_ >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      uint8_t buf[2048];
+      const ssize_t n = recv(client_, buf, sizeof buf, 0);
+      if (n <= 0) {
+        DropClient();
+        continue;
+      }
+      now = clock.NowMs();
+      Queue(server_.OnBytes(buf, static_cast<size_t>(n), now), now);
+    }
+  }
+}
+
+}  // namespace vqd::sim

@@ -1,0 +1,148 @@
+// The simulated transducer as an IEC 60870-5-104 controlled station: on a
+// memory stream (the tests, on the virtual clock) and on a loopback TCP
+// port (vqd-sim). It answers STARTDT, STOPDT and TESTFR, interrogation,
+// read and clock commands, sends cyclic data when asked to, and closes the
+// connection, as a standard station does, when its I-frames stay
+// unacknowledged for t1.
+//
+// Faults on demand: APDUs split over several segments or joined into one,
+// the connection closed after so many I-frames, negative confirmations or
+// refusals, silence, and a TESTFR act of its own.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/core/memory_stream.h"
+#include "quenor/core/iec104_apdu.h"
+#include "tools/sim/iec_station.h"
+
+namespace vqd {
+class VirtualClock;
+}
+
+namespace vqd::sim {
+
+struct Iec104SimConfig {
+  IecStationConfig station;  // its sizes are IEC-104's
+  int answerDelayMs = 5;
+  int64_t cyclicPeriodMs = 0;  // > 0: cyclic data this often once started
+  int64_t t1Ms = 15000;        // unacknowledged I-frames: the connection is closed
+  int splitParts = 1;          // every APDU in this many segments,
+  int splitGapMs = 10;         // this far apart
+  bool joinApdus = false;      // the APDUs of one answer in one segment
+  int closeAfter = 0;          // > 0: closes after sending this many I-frames
+  bool silent = false;         // takes everything, answers nothing
+  bool testFrame = false;      // sends TESTFR act after its STARTDT con
+};
+
+// One connection's station, independent of the transport.
+class Iec104Server {
+ public:
+  struct Out {
+    std::vector<uint8_t> bytes;  // empty with close
+    int64_t delayMs = 0;
+    bool close = false;
+  };
+
+  Iec104Server(ModbusSlave& readings, Iec104SimConfig config);
+  Iec104SimConfig& Config() { return config_; }
+  IecStation& Station() { return station_; }
+
+  void Reset();  // a new connection
+  std::vector<Out> OnBytes(const uint8_t* data, size_t len, int64_t nowMs);
+  std::vector<Out> OnTime(int64_t nowMs);
+  // When OnTime has something to do; INT64_MAX: nothing.
+  int64_t NextDueMs() const;
+
+  int IFramesSent() const { return iSent_; }
+  int IFramesReceived() const { return iReceived_; }
+  int SFramesReceived() const { return sReceived_; }
+  bool Closed() const { return closed_; }
+  std::vector<std::string> LogSince(size_t& next) const { return station_.LogSince(next); }
+
+ private:
+  void SendI(const std::vector<uint8_t>& asdu, int64_t nowMs, std::vector<std::vector<uint8_t>>& apdus);
+  void Acknowledged(uint16_t nr);
+  std::vector<Out> Emit(const std::vector<std::vector<uint8_t>>& apdus);
+  void Close(std::vector<Out>& out, const std::string& why);
+
+  Iec104SimConfig config_;
+  IecStation station_;
+  quenor::ApduReassembler reassembler_;
+  uint16_t sendCount_ = 0;
+  uint16_t receiveCount_ = 0;
+  std::deque<std::pair<uint16_t, int64_t>> unacknowledged_;  // N(S), when sent
+  bool started_ = false;
+  bool closed_ = false;
+  int64_t nextCyclicMs_ = INT64_MAX;
+  int iSent_ = 0;
+  int iReceived_ = 0;
+  int sReceived_ = 0;
+};
+
+// The station on a memory stream. With a virtual clock its timed work
+// (cyclic data, t1) runs as background events; without one only answers.
+// Safe for a worker thread on the PC's end.
+class Iec104MemoryDevice : public StreamDevice {
+ public:
+  Iec104MemoryDevice(ModbusSlave& readings, Iec104SimConfig config, VirtualClock* clock = nullptr);
+
+  void OnConnect(MemoryStream& stream) override;
+  void OnData(MemoryStream& stream, const std::vector<uint8_t>& data) override;
+  void OnHostShutdown(MemoryStream& stream) override { stream.PeerClose(); }
+
+  // Under the device's lock.
+  template <typename F>
+  auto With(F&& f) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return f(server_);
+  }
+
+ private:
+  void Deliver(MemoryStream& stream, const std::vector<Iec104Server::Out>& outs);
+  void ScheduleTimeLocked(MemoryStream& stream);
+
+  std::mutex mutex_;
+  Iec104Server server_;
+  VirtualClock* clock_;
+  int64_t scheduledFor_ = INT64_MAX;
+  int connection_ = 0;
+};
+
+// The station on 127.0.0.1 (one connection at a time; a new one replaces
+// the old).
+class Iec104TcpServer {
+ public:
+  Iec104TcpServer(ModbusSlave& readings, Iec104SimConfig config) : server_(readings, std::move(config)) {}
+  ~Iec104TcpServer();
+  Iec104TcpServer(const Iec104TcpServer&) = delete;
+  Iec104TcpServer& operator=(const Iec104TcpServer&) = delete;
+
+  // Listens on 127.0.0.1:port (0: a free port); false with a reason.
+  bool Start(uint16_t port, std::string& error);
+  uint16_t Port() const { return port_; }
+  // Serves for up to timeoutMs (real time).
+  void Serve(int timeoutMs);
+  Iec104Server& Server() { return server_; }
+
+ private:
+  struct Pending {
+    int64_t due;
+    std::vector<uint8_t> bytes;
+    bool close;
+  };
+  void Queue(const std::vector<Iec104Server::Out>& outs, int64_t now);
+  void DropClient();
+
+  Iec104Server server_;
+  int listen_ = -1;
+  int client_ = -1;
+  uint16_t port_ = 0;
+  std::deque<Pending> pending_;
+};
+
+}  // namespace vqd::sim
