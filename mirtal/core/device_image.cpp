@@ -123,7 +123,7 @@ void SetTemplateText(RegisterModel& regs, size_t row, std::string RegisterRow::*
 }
 
 void ParseBody(Reader& in, ParsedImage& out) {
-  DeviceConfig& c = out.config;
+  Configuration& c = out.config;
   RegisterModel& regs = c.registers;
   std::vector<ListRow>& list = regs.list;
 
@@ -134,19 +134,24 @@ void ParseBody(Reader& in, ParsedImage& out) {
   out.deviceCode = static_cast<uint16_t>(in.BigEndian(2));
   c.legacyDevice = out.deviceCode <= 400;
   const bool legacy = c.legacyDevice;
-  c.port1LineMode = in.Byte();
-  c.protocol1 = DecodeLineModeProtocol(c.port1LineMode).protocol;
+  c.lineMode1 = in.Byte();
+  c.protocol1 = DecodeLineModeProtocol(c.lineMode1).protocol;
+  c.transferMode = DecodeLineModeProtocol(c.lineMode1).transferMode;
   c.cellSize = in.Byte();
   c.wiring = in.Byte();
   if (c.extendedProtocol) {
     c.address2 = static_cast<uint16_t>(in.BigEndian(2));
-    c.port2LineMode = in.Byte();
-    c.protocol2 = DecodeLineModeProtocol(c.port2LineMode).protocol;
+    c.lineMode2 = in.Byte();
+    c.protocol2 = DecodeLineModeProtocol(c.lineMode2).protocol;
+    c.transferMode = DecodeLineModeProtocol(c.lineMode2).transferMode;
     const uint8_t protocol2 = in.Byte();
     if (protocol2 == vqd::kProtocolIec || protocol2 == vqd::kProtocolExtDev) c.protocol2 = protocol2;
   }
 
-  if (list.empty()) BuildRegisterTable(regs, out.deviceCode, c.mappedModel, c.configFileName);
+  if (list.empty()) {
+    std::string fileName;
+    if (BuildRegisterTable(regs, out.deviceCode, c.mappedModel, fileName)) out.tableFileName = fileName;
+  }
   const size_t shown = list.size();
   const int addressBytes = legacy ? 2 : 3;
   const char* addressFormat = legacy ? "0x%.4X" : "0x%.6X";
@@ -247,8 +252,8 @@ void ParseBody(Reader& in, ParsedImage& out) {
     c.scaleRecords.resize(4 * c.reverseFlags.size());
     c.ratioBlock.clear();
     for (int i = 0; i < 18; ++i) c.ratioBlock.push_back(in.Byte());
-    c.setpointWords.clear();
-    for (size_t i = 0; i < 2 * records; ++i) c.setpointWords.push_back(static_cast<uint16_t>(in.BigEndian(2)));
+    c.setpoints.clear();
+    for (size_t i = 0; i < 2 * records; ++i) c.setpoints.push_back(static_cast<uint16_t>(in.BigEndian(2)));
   }
 
   // Group codes: one per list row, then those of the tuning rows.
@@ -319,18 +324,18 @@ uint16_t DeviceCodeOf(unsigned model, bool mappedModel) {
   return mappedModel ? DeviceIdFromModel(model) : static_cast<uint16_t>(model & 0xFFFF);
 }
 
-std::vector<uint8_t> BuildDeviceImage(const DeviceConfig& c, const std::optional<PasswordField>& password) {
+std::vector<uint8_t> BuildDeviceImage(const Configuration& c, const std::optional<PasswordField>& password) {
   std::vector<uint8_t> out;
   if (password) out.insert(out.end(), password->begin(), password->end());
-  const uint16_t code = DeviceCodeOf(c.model, c.mappedModel);
+  const uint16_t code = DeviceCodeOf(static_cast<unsigned>(c.model), c.mappedModel);
   PutBigEndian(out, code, 2);
   out.push_back(static_cast<uint8_t>(c.address1 & 0xFF));
-  out.push_back(c.port1LineMode);
+  out.push_back(c.lineMode1);
   out.push_back(c.cellSize);
   out.push_back(c.wiring);
   if (c.extendedProtocol) {
-    PutBigEndian(out, c.address2, 2);
-    out.push_back(c.port2LineMode);
+    PutBigEndian(out, c.address2 & 0xFFFF, 2);
+    out.push_back(c.lineMode2);
     out.push_back(SentProtocol(c.protocol2, c.ethernet));
   }
 
@@ -358,7 +363,7 @@ std::vector<uint8_t> BuildDeviceImage(const DeviceConfig& c, const std::optional
     out.push_back(c.nominalPresetIndex);
     out.insert(out.end(), c.scaleRecords.begin(), c.scaleRecords.end());
     out.insert(out.end(), c.ratioBlock.begin(), c.ratioBlock.end());
-    for (uint16_t w : c.setpointWords) PutBigEndian(out, w, 2);
+    for (uint16_t w : c.setpoints) PutBigEndian(out, w, 2);
   }
 
   // Group codes, one per template row: the list row of the same index gives
@@ -390,7 +395,7 @@ std::vector<uint8_t> BuildDeviceImage(const DeviceConfig& c, const std::optional
   return out;
 }
 
-std::optional<ParsedImage> ParseDeviceImage(const std::vector<uint8_t>& image, const DeviceConfig& current) {
+std::optional<ParsedImage> ParseDeviceImage(const std::vector<uint8_t>& image, const Configuration& current) {
   ParsedImage out;
   out.config = current;
   Reader in(image);

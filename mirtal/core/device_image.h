@@ -33,7 +33,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mirtal/core/device_config.h"
+#include "mirtal/core/configuration.h"
 #include "mirtal/core/service_protocol.h"
 
 namespace mirtal {
@@ -51,7 +51,7 @@ uint16_t DeviceCodeOf(unsigned model, bool mappedModel);
 // 200..60000.
 // password: the five bytes that go first when the transducer asked for its
 // password (PasswordBytes).
-std::vector<uint8_t> BuildDeviceImage(const DeviceConfig& config, const std::optional<PasswordField>& password);
+std::vector<uint8_t> BuildDeviceImage(const Configuration& config, const std::optional<PasswordField>& password);
 
 // What the device's trailer carried.
 struct ImageTrailer {
@@ -60,7 +60,10 @@ struct ImageTrailer {
 };
 
 struct ParsedImage {
-  DeviceConfig config;      // the configuration the image gives
+  Configuration config;     // the configuration the image gives
+  // The default file name of the register table built from the device
+  // code, when the list was empty; unset otherwise.
+  std::optional<std::string> tableFileName;
   uint16_t deviceCode = 0;  // offsets 1..2
   bool networkBlock = false;  // the "IPconf" part was there
   ImageTrailer trailer;
@@ -77,11 +80,13 @@ struct ParsedImage {
 //   templates take the list rows' texts;
 // - a legacy device's image ends after the coefficients (its device-time
 //   rows come back into the list, the address keeps its low byte);
+// - the transfer mode follows the data bits of the last line mode decoded
+//   (port 2's with the extended protocol);
 // - the network part and the trailer are optional: without the "IPconf"
 //   marker the IP addresses become 255.255.255.255 and the TCP port 80.
 // Every byte is read within the image: an image that ends before a field it
 // must hold gives no value.
-std::optional<ParsedImage> ParseDeviceImage(const std::vector<uint8_t>& image, const DeviceConfig& current);
+std::optional<ParsedImage> ParseDeviceImage(const std::vector<uint8_t>& image, const Configuration& current);
 
 // The firmware label of a trailer's version: "VQD v. d1.d2.d3.d4" for four
 // bytes; for five, "VQD-C v. " and the two halves of the fifth byte when the

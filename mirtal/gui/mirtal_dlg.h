@@ -15,6 +15,7 @@
 //   mirtal_dlg_service.cpp   requests of the service protocol
 //   mirtal_dlg_transactions.cpp  read, verify, write, clock and OnTimer
 //   mirtal_dlg_image.cpp     the configuration image to and from the dialog
+//   mirtal_dlg_config.cpp    the configuration as plain values and back
 //   mirtal_dlg_files.cpp     the configuration file: save and open
 //   new_adr_dlg.cpp          the register properties dialog (CNewAdrDlg)
 //   passwor_dlg.cpp          the password dialog (PassworDlg)
@@ -33,7 +34,7 @@
 #include "common/core/registry.h"
 #include "common/core/serial_link.h"
 #include "common/gui/dialog.h"
-#include "mirtal/core/device_config.h"
+#include "mirtal/core/configuration.h"
 #include "mirtal/core/device_image.h"
 #include "mirtal/core/register_tables.h"
 #include "mirtal/core/service_protocol.h"
@@ -293,9 +294,6 @@ class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
   void ClosePort() { m_port.Close(); }
 
   // ---- the configuration image (mirtal_dlg_image.cpp)
-  // The dialog's configuration as plain values: the members, the line
-  // modes of the port combos and the IP address controls.
-  mirtal::DeviceConfig CurrentDeviceConfig();
   // Builds the write form of the dialog's configuration into ImageBuffer
   // (with the password in front when m_bPasswordSent is set).
   void BuildDeviceImage();
@@ -306,6 +304,15 @@ class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
   // the result; equal images are shown in the dialog.
   void CheckReturnedImage(const std::vector<uint8_t>& received);
   void ApplyParsedImage(const mirtal::ParsedImage& parsed);
+
+  // ---- the configuration as plain values (mirtal_dlg_config.cpp)
+  // The dialog's configuration: its members, the ASDU type of its combo
+  // (when one is selected), the option bits of their checks, the line modes
+  // of the port combos and the IP address controls.
+  mirtal::Configuration TakeConfiguration();
+  // The members a configuration holds (the controls follow with the
+  // caller's data exchange).
+  void ApplyConfigurationMembers(mirtal::Configuration& config);
 
   // ---- configuration file (mirtal_dlg_files.cpp)
   // Full path of the file last saved or opened (m_strConfigFileName holds

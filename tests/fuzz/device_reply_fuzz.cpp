@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mirtal::IsPasswordRefusal(reply.payload);
   mirtal::ClockEchoMatches({0x10, 0x00, 0x1E, 0x00, 0x03}, reply.payload);
 
-  mirtal::DeviceConfig shown;
-  shown.model = model;
+  mirtal::Configuration shown;
+  shown.model = static_cast<int>(model);
   shown.mappedModel = mirtal::DeviceIdFromModel(model) != 0;
   shown.extendedProtocol = (flags & 2) != 0;
   shown.ethernet = (flags & 4) != 0;

@@ -1,9 +1,12 @@
 #include "tools/sim/transducer_image.h"
 
+#include <string>
+
 #include "common/core/checksum.h"
 #include "common/core/ratio_block.h"
 #include "mirtal/core/device_image.h"
 #include "mirtal/core/register_ops.h"
+#include "mirtal/core/scale_table.h"
 
 namespace vqd::sim {
 
@@ -22,14 +25,15 @@ void AddSetpoints(std::vector<uint16_t>& words, bool frequency) {
 
 }  // namespace
 
-mirtal::DeviceConfig DefaultDeviceConfig(unsigned model, bool serviceMode, bool ethernet) {
-  mirtal::DeviceConfig c;
-  c.model = model;
+mirtal::Configuration DefaultDeviceConfig(unsigned model, bool serviceMode, bool ethernet) {
+  mirtal::Configuration c;
+  c.model = static_cast<int>(model);
   c.mappedModel = mirtal::DeviceIdFromModel(model) != 0;
   c.legacyDevice = mirtal::DeviceCodeOf(model, c.mappedModel) <= 400;
   c.extendedProtocol = serviceMode;
   c.ethernet = ethernet;
-  mirtal::BuildRegisterTable(c.registers, model, c.mappedModel, c.configFileName);
+  std::string fileName;
+  mirtal::BuildRegisterTable(c.registers, model, c.mappedModel, fileName);
   // Registers without a scale carry their own coefficient: 1.
   for (mirtal::RegisterRow& row : c.registers.templates) {
     if (!mirtal::HasScaling(row.name) && !mirtal::IsTimeRow(row.name) && !mirtal::IsPfDpfRow(row.name)) {
@@ -41,12 +45,12 @@ mirtal::DeviceConfig DefaultDeviceConfig(unsigned model, bool serviceMode, bool 
   c.ratioBlock = vqd::DefaultRatioBlock();
   if (c.mappedModel) {
     c.reverseFlags.assign(mirtal::kMappedRecordCount, 0);
-    for (int r = 0; r < mirtal::kMappedRecordCount; ++r) AddSetpoints(c.setpointWords, r == kMappedFrequencyRecord);
+    for (int r = 0; r < mirtal::kMappedRecordCount; ++r) AddSetpoints(c.setpoints, r == kMappedFrequencyRecord);
   } else {
     for (const mirtal::ListRow& row : c.registers.list) {
       if (mirtal::IsTimeRow(row.name())) continue;
       c.reverseFlags.push_back(0);
-      AddSetpoints(c.setpointWords, mirtal::IsFrequencyRow(row.name()));
+      AddSetpoints(c.setpoints, mirtal::IsFrequencyRow(row.name()));
     }
   }
   c.scaleRecords.assign(4 * c.reverseFlags.size(), 0);
@@ -59,7 +63,7 @@ mirtal::DeviceConfig DefaultDeviceConfig(unsigned model, bool serviceMode, bool 
   return c;
 }
 
-std::vector<uint8_t> StoredImage(const mirtal::DeviceConfig& config) {
+std::vector<uint8_t> StoredImage(const mirtal::Configuration& config) {
   std::vector<uint8_t> image = mirtal::BuildDeviceImage(config, std::nullopt);
   // The address byte travels as the frame's address.
   image.erase(image.begin() + 2);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "mirtal/core/device_config.h"
+#include "mirtal/core/configuration.h"
 
 namespace vqd::sim {
 
@@ -18,11 +18,11 @@ namespace vqd::sim {
 // setpoints 500 / 5500 (49500 / 50500 for frequency), no groups, IP
 // 192.168.0.10/24 with gateway 192.168.0.1, TCP port 502. serviceMode gives
 // the parts of the extended protocol.
-mirtal::DeviceConfig DefaultDeviceConfig(unsigned model, bool serviceMode, bool ethernet);
+mirtal::Configuration DefaultDeviceConfig(unsigned model, bool serviceMode, bool ethernet);
 
 // What the transducer stores: the image in read form after the frame's
 // address byte (device code first), without the trailer.
-std::vector<uint8_t> StoredImage(const mirtal::DeviceConfig& config);
+std::vector<uint8_t> StoredImage(const mirtal::Configuration& config);
 
 // The device trailer after the configuration: the firmware version (5 or 4
 // bytes), two unused bytes and the checksum (CRC-16 of the stored image,

@@ -20,20 +20,21 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // A transducer's configuration as the simulator keeps it.
-DeviceConfig Device(unsigned model, bool extended, bool ethernet = false) {
+Configuration Device(unsigned model, bool extended, bool ethernet = false) {
   return vqd::sim::DefaultDeviceConfig(model, extended, ethernet);
 }
 
 // What the dialog holds when the image arrives: the model's table just
 // built (after the refused identify), the layout flags of the wake-up, and
 // otherwise the start-up values.
-DeviceConfig Shown(const DeviceConfig& device) {
-  DeviceConfig c;
+Configuration Shown(const Configuration& device) {
+  Configuration c;
   c.model = device.model;
   c.mappedModel = device.mappedModel;
   c.extendedProtocol = device.extendedProtocol;
   c.ethernet = device.ethernet;
-  BuildRegisterTable(c.registers, c.model, c.mappedModel, c.configFileName);
+  std::string fileName;
+  BuildRegisterTable(c.registers, static_cast<unsigned>(c.model), c.mappedModel, fileName);
   return c;
 }
 
@@ -49,13 +50,13 @@ Bytes ReadForm(const Bytes& writeForm, const Bytes& trailer = {}) {
 const Bytes kTrailer = {2, 3, 0, 1, 5, 0, 0, 0xAB, 0xCD};
 
 // The scale records as the dialog derives them again after a read.
-void Recompute(DeviceConfig& c) { RecomputeScaleRecords(c); }
+void Recompute(Configuration& c) { RecomputeScaleRecords(c); }
 
-size_t TemplateRows(const DeviceConfig& c) { return c.registers.templates.size(); }
+size_t TemplateRows(const Configuration& c) { return c.registers.templates.size(); }
 
 // A year register of two bytes, for which the dialog shows the extra
 // "Время (tmd)" row.
-void WithTwoByteYear(DeviceConfig& c) {
+void WithTwoByteYear(Configuration& c) {
   for (RegisterRow& r : c.registers.templates)
     if (vqd::Contains(r.name, "(ty)")) r.size = "2";
   for (ListRow& r : c.registers.list)
@@ -65,7 +66,7 @@ void WithTwoByteYear(DeviceConfig& c) {
 // ---- the write form ---------------------------------------------------------
 
 TEST(DeviceImageWriter, LegacyDeviceIsHeaderAddressesAndCoefficients) {
-  const DeviceConfig c = Device(100, false);
+  const Configuration c = Device(100, false);
   ASSERT_TRUE(c.legacyDevice);
   Bytes expected = {0x00, 0x64, 0x01, 0x15, 0x02, 0x10};
   for (int row = 0; row < 11; ++row) expected.insert(expected.end(), {0x00, static_cast<uint8_t>(row)});
@@ -80,7 +81,7 @@ TEST(DeviceImageWriter, LegacyDeviceIsHeaderAddressesAndCoefficients) {
 }
 
 TEST(DeviceImageWriter, ExtendedLayoutSectionBySection) {
-  DeviceConfig c = Device(1001, true);  // groups B and T: 14 rows, 3 of them time rows
+  Configuration c = Device(1001, true);  // groups B and T: 14 rows, 3 of them time rows
   c.registers.list[2].columns[kColGroup] = "3";
   const Bytes image = BuildDeviceImage(c, std::nullopt);
   const size_t rows = TemplateRows(c);  // 23 with the tuning rows
@@ -105,7 +106,7 @@ TEST(DeviceImageWriter, ExtendedLayoutSectionBySection) {
 }
 
 TEST(DeviceImageWriter, TmdRowContributesNoByte) {
-  DeviceConfig c = Device(1001, true);
+  Configuration c = Device(1001, true);
   WithTwoByteYear(c);
   const Bytes before = BuildDeviceImage(c, std::nullopt);
   ASSERT_TRUE(InsertTmdRow(c.registers, true, false));
@@ -120,7 +121,7 @@ TEST(DeviceImageWriter, TmdRowContributesNoByte) {
 }
 
 TEST(DeviceImageWriter, MappedModelSendsEveryTemplateRowAndFixedScaling) {
-  const DeviceConfig c = Device(4111, true);
+  const Configuration c = Device(4111, true);
   ASSERT_TRUE(c.mappedModel);
   ASSERT_EQ(c.registers.list.size(), 13u);
   const size_t rows = TemplateRows(c);  // 33 + 9
@@ -143,7 +144,7 @@ TEST(DeviceImageWriter, PortTwoProtocolNetworkBlockAndTcpPort) {
   };
   for (const Case& k : {Case{4991, false, false}, Case{4991, true, false}, Case{5991, true, true}}) {
     SCOPED_TRACE(k.model);
-    DeviceConfig c = Device(k.model, true, k.ethernet);
+    Configuration c = Device(k.model, true, k.ethernet);
     c.protocol2 = vqd::kProtocolModbusRtu;
     c.cyclic = true;
     c.cyclicPeriod = 100;
@@ -165,7 +166,7 @@ TEST(DeviceImageWriter, PortTwoProtocolNetworkBlockAndTcpPort) {
 
 TEST(DeviceImageWriter, CyclicPeriodIsSentWithinItsRange) {
   for (auto [period, sent] : {std::pair{100u, 200}, std::pair{70000u, 60000}, std::pair{250u, 250}}) {
-    DeviceConfig c = Device(5991, true, true);
+    Configuration c = Device(5991, true, true);
     c.cyclicPeriod = period;
     const Bytes image = BuildDeviceImage(c, std::nullopt);
     EXPECT_EQ(image[image.size() - 4] << 8 | image[image.size() - 3], sent) << period;
@@ -173,7 +174,7 @@ TEST(DeviceImageWriter, CyclicPeriodIsSentWithinItsRange) {
 }
 
 TEST(DeviceImageWriter, PasswordGoesFirst) {
-  const DeviceConfig c = Device(4991, true);
+  const Configuration c = Device(4991, true);
   const Bytes plain = BuildDeviceImage(c, std::nullopt);
   const Bytes withPassword = BuildDeviceImage(c, PasswordBytes("ab"));
   ASSERT_EQ(withPassword.size(), plain.size() + 5);
@@ -193,7 +194,7 @@ TEST(DeviceImageReader, WhatTheDeviceSendsIsWhatTheDialogSendsBack) {
                         {4111, true, false}, {4210, true, false}, {5991, true, true}, {4991, true, true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(vqd::Format("model %u extended %d ethernet %d", k.model, k.extended, k.ethernet));
-    DeviceConfig device = Device(k.model, k.extended, k.ethernet);
+    Configuration device = Device(k.model, k.extended, k.ethernet);
     device.address1 = 0x0105;
     device.registers.list[1].columns[kColGroup] = "2";
     device.ratioBlock[2] = 7;
@@ -201,7 +202,7 @@ TEST(DeviceImageReader, WhatTheDeviceSendsIsWhatTheDialogSendsBack) {
     const Bytes sent = BuildDeviceImage(device, std::nullopt);
     const std::optional<ParsedImage> parsed = ParseDeviceImage(ReadForm(sent, kTrailer), Shown(device));
     ASSERT_TRUE(parsed);
-    DeviceConfig shown = parsed->config;
+    Configuration shown = parsed->config;
     EXPECT_EQ(shown.legacyDevice, k.model <= 400);
     EXPECT_EQ(shown.address1, device.legacyDevice ? 0x05u : 0x0105u);
     Recompute(shown);
@@ -214,7 +215,7 @@ TEST(DeviceImageReader, WhatTheDeviceSendsIsWhatTheDialogSendsBack) {
 }
 
 TEST(DeviceImageReader, ListColumnsAndTemplatesTakeTheImage) {
-  DeviceConfig device = Device(3001, true);
+  Configuration device = Device(3001, true);
   device.registers.templates[1].address = "0x000123";
   device.registers.templates[2].coefficient = "7500";
   const std::optional<ParsedImage> parsed = ParseDeviceImage(ReadForm(BuildDeviceImage(device, std::nullopt)), Shown(device));
@@ -232,8 +233,8 @@ TEST(DeviceImageReader, ListColumnsAndTemplatesTakeTheImage) {
 TEST(DeviceImageReader, LegacyDeviceShowsShortAddressesAndTheLineModesProtocol) {
   for (auto [lineMode, protocol] : {std::pair{uint8_t{0x15}, vqd::kProtocolModbusAscii},
                                     std::pair{uint8_t{0x97}, vqd::kProtocolModbusRtu}}) {
-    DeviceConfig device = Device(300, false);
-    device.port1LineMode = lineMode;
+    Configuration device = Device(300, false);
+    device.lineMode1 = lineMode;
     const std::optional<ParsedImage> parsed =
         ParseDeviceImage(ReadForm(BuildDeviceImage(device, std::nullopt), kTrailer), Shown(device));
     ASSERT_TRUE(parsed);
@@ -247,7 +248,7 @@ TEST(DeviceImageReader, LegacyDeviceShowsShortAddressesAndTheLineModesProtocol) 
 }
 
 TEST(DeviceImageReader, MappedModelFillsTheHiddenRowsTemplatesOnly) {
-  DeviceConfig device = Device(4111, true);
+  Configuration device = Device(4111, true);
   device.registers.templates[5].address = "0x000999";
   device.registers.templates[5].size = "4";
   Bytes image = ReadForm(BuildDeviceImage(device, std::nullopt));
@@ -266,7 +267,7 @@ TEST(DeviceImageReader, MappedModelFillsTheHiddenRowsTemplatesOnly) {
   EXPECT_EQ(regs.list[4].columns[kColGroup], "2");
   EXPECT_EQ(regs.list[11].columns[kColGroup], "");  // template row 31
   EXPECT_EQ(parsed->config.reverseFlags, Bytes(30, 0));
-  EXPECT_EQ(parsed->config.setpointWords.size(), 60u);
+  EXPECT_EQ(parsed->config.setpoints.size(), 60u);
   EXPECT_EQ(parsed->config.scaleRecords.size(), 120u);
 }
 
@@ -280,7 +281,7 @@ TEST(DeviceImageReader, PortTwoProtocolByteReplacesOnlyIecAndExtDev) {
                         {0xC7, 0, vqd::kProtocolModbusRtu},   {0xC7, 1, vqd::kProtocolIec},
                         {0x45, 4, vqd::kProtocolExtDev}};
   for (const Case& k : cases) {
-    DeviceConfig device = Device(4991, true);
+    Configuration device = Device(4991, true);
     Bytes image = BuildDeviceImage(device, std::nullopt);
     image[8] = k.lineMode;
     image[9] = k.stored;
@@ -300,7 +301,7 @@ TEST(DeviceImageReader, TrailerFormsByTheBytesLeft) {
       {9, {1, 2, 3, 4, 5}, 0x0809}, {8, {1, 2, 3, 4}, 0x0708}, {7, {}, 0x0304}, {6, {}, 0x0304},
       {5, {1, 2, 3, 4, 5}, {}},     {4, {1, 2, 3, 4}, {}},     {3, {}, {}},     {0, {}, {}},
   };
-  const DeviceConfig device = Device(4991, true);
+  const Configuration device = Device(4991, true);
   const Bytes image = ReadForm(BuildDeviceImage(device, std::nullopt));
   for (const Case& k : cases) {
     const Bytes trailer = {1, 2, 3, 4, 5, 6, 7, 8, 9};
@@ -314,9 +315,9 @@ TEST(DeviceImageReader, TrailerFormsByTheBytesLeft) {
 }
 
 TEST(DeviceImageReader, NetworkBlock) {
-  DeviceConfig device = Device(5991, true, true);
+  Configuration device = Device(5991, true, true);
   device.cyclic = true;
-  const DeviceConfig shown = Shown(device);
+  const Configuration shown = Shown(device);
   auto parse = [&](const Bytes& image) { return ParseDeviceImage(image, shown); };
 
   std::optional<ParsedImage> parsed = parse(ReadForm(BuildDeviceImage(device, std::nullopt), kTrailer));
@@ -338,8 +339,8 @@ TEST(DeviceImageReader, NetworkBlock) {
 
   // Without the TCP port (seven bytes or fewer after the period) the port
   // shown stays.
-  const DeviceConfig below5000 = Device(4991, true, true);
-  DeviceConfig shownBefore = Shown(below5000);
+  const Configuration below5000 = Device(4991, true, true);
+  Configuration shownBefore = Shown(below5000);
   shownBefore.tcpPort = 1234;
   parsed = ParseDeviceImage(ReadForm(BuildDeviceImage(below5000, std::nullopt), {1, 2, 3, 4, 5, 6, 7}), shownBefore);
   ASSERT_TRUE(parsed);
@@ -347,7 +348,7 @@ TEST(DeviceImageReader, NetworkBlock) {
   EXPECT_EQ(parsed->config.tcpPort, 1234u);
 
   // Without the marker: no IP addresses, TCP port 80.
-  const DeviceConfig serial = Device(4991, true);
+  const Configuration serial = Device(4991, true);
   parsed = ParseDeviceImage(ReadForm(BuildDeviceImage(serial, std::nullopt), kTrailer), shownBefore);
   ASSERT_TRUE(parsed);
   EXPECT_FALSE(parsed->networkBlock);
@@ -357,7 +358,7 @@ TEST(DeviceImageReader, NetworkBlock) {
 }
 
 TEST(DeviceImageReader, YearRowOfTwoBytesComesOneAddressBack) {
-  DeviceConfig device = Device(1001, true);
+  Configuration device = Device(1001, true);
   WithTwoByteYear(device);
   const Bytes sent = BuildDeviceImage(device, std::nullopt);
   std::optional<ParsedImage> parsed = ParseDeviceImage(ReadForm(sent), Shown(device));
@@ -379,7 +380,7 @@ TEST(DeviceImageReader, ImageThatEndsEarlyGivesNothing) {
   for (auto [model, ethernet] : {std::pair{4991u, false}, std::pair{5991u, true}, std::pair{4111u, false},
                                  std::pair{200u, false}}) {
     SCOPED_TRACE(model);
-    const DeviceConfig device = Device(model, model > 400, ethernet);
+    const Configuration device = Device(model, model > 400, ethernet);
     const Bytes image = ReadForm(BuildDeviceImage(device, std::nullopt));
     // Everything up to the group codes is needed; the network part and
     // the trailer are not. A legacy device's image ends with the listed
@@ -387,7 +388,7 @@ TEST(DeviceImageReader, ImageThatEndsEarlyGivesNothing) {
     const size_t networkPart = ethernet ? 8 + 12 + 2 + 2 + 2 : 0;
     const size_t unread = device.legacyDevice ? 4 * kTuningRowCount : 0;
     const size_t needed = image.size() - networkPart - unread;
-    const DeviceConfig shown = Shown(device);
+    const Configuration shown = Shown(device);
     for (size_t n = 0; n < image.size(); ++n) {
       const Bytes cut(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(n));
       EXPECT_EQ(ParseDeviceImage(cut, shown).has_value(), n >= needed) << n;
@@ -396,14 +397,15 @@ TEST(DeviceImageReader, ImageThatEndsEarlyGivesNothing) {
 }
 
 TEST(DeviceImageReader, EmptyListIsBuiltFromTheDeviceCode) {
-  const DeviceConfig device = Device(2001, true);
-  DeviceConfig shown;
+  const Configuration device = Device(2001, true);
+  Configuration shown;
   shown.extendedProtocol = true;
-  shown.configFileName = "old.dat";
   const std::optional<ParsedImage> parsed = ParseDeviceImage(ReadForm(BuildDeviceImage(device, std::nullopt)), shown);
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->config.registers.list.size(), 18u);
-  EXPECT_EQ(parsed->config.configFileName, "VQD_2XX.dat");
+  EXPECT_EQ(parsed->tableFileName, "VQD_2XX.dat");
+  // With a list there is nothing to build.
+  EXPECT_FALSE(ParseDeviceImage(ReadForm(BuildDeviceImage(device, std::nullopt)), Shown(device))->tableFileName);
 }
 
 // ---- labels -------------------------------------------------------------------------
@@ -443,7 +445,7 @@ TEST(DeviceImageLabels, Model) {
 // ---- returned images ------------------------------------------------------------------
 
 TEST(ReturnedImage, TheTrailerTakesNoPartAndIsKeptForTheDialog) {
-  const DeviceConfig device = Device(4991, true);
+  const Configuration device = Device(4991, true);
   const Bytes built = BuildDeviceImage(device, std::nullopt);
   for (size_t trailer : {9u, 8u, 5u, 4u}) {
     const Bytes tail(kTrailer.begin(), kTrailer.begin() + static_cast<std::ptrdiff_t>(trailer));
@@ -457,7 +459,7 @@ TEST(ReturnedImage, TheTrailerTakesNoPartAndIsKeptForTheDialog) {
 }
 
 TEST(ReturnedImage, DifferencesAndShortImages) {
-  const DeviceConfig device = Device(4991, true);
+  const Configuration device = Device(4991, true);
   const Bytes built = BuildDeviceImage(device, std::nullopt);
   Bytes received = ReadForm(built, kTrailer);
   received[40] ^= 1;
@@ -471,7 +473,7 @@ TEST(ReturnedImage, DifferencesAndShortImages) {
 }
 
 TEST(ReturnedImage, WriteEchoWithoutThePassword) {
-  const DeviceConfig device = Device(4991, true);
+  const Configuration device = Device(4991, true);
   const Bytes sent = BuildDeviceImage(device, PasswordBytes("secret"));
   const Bytes echo = ReadForm(BuildDeviceImage(device, std::nullopt), kTrailer);
   const ReturnedImageCheck check = CheckReturnedImage(echo, sent, true);
@@ -480,7 +482,7 @@ TEST(ReturnedImage, WriteEchoWithoutThePassword) {
 }
 
 TEST(ReturnedImage, MappedModelComesBackAsItsModelNumber) {
-  const DeviceConfig device = Device(4210, true);
+  const Configuration device = Device(4210, true);
   const Bytes built = BuildDeviceImage(device, std::nullopt);
   const ReturnedImageCheck check = CheckReturnedImage(ReadForm(built, kTrailer), built, false);
   ASSERT_TRUE(check.equal);

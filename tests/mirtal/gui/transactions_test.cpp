@@ -379,7 +379,7 @@ TEST_F(Transactions, WriteWithoutPassword) {
   // The probe, then the image in RTU framing after 01 65.
   const Bytes wire = line.HostBytes();
   EXPECT_TRUE(Contains(wire, {0x01, 0x65, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x17, 0xB5}));
-  mirtal::DeviceConfig expected = d.CurrentDeviceConfig();
+  mirtal::Configuration expected = d.TakeConfiguration();
   EXPECT_TRUE(Contains(wire, mirtal::WriteRequest(mirtal::BuildDeviceImage(expected, std::nullopt), true)));
   EXPECT_TRUE(ui.modals.empty());
   EXPECT_FALSE(d.m_port.IsOpen());
@@ -517,6 +517,44 @@ TEST_F(Transactions, PasswordChangeAndNoWrite) {
   EXPECT_FALSE(d.m_port.IsOpen());
   // The next write takes the new password.
   EXPECT_EQ(WriteWithPassword("fresh"), std::vector<std::string>{"Запись данных прошла успешно"});
+}
+
+// ---- through the configuration file ------------------------------------------------
+
+// A configuration read from the transducer, saved, opened in a new dialog and
+// written back puts the same image into the transducer.
+TEST_F(Transactions, DeviceImageSurvivesSaveAndOpen) {
+  struct Case {
+    unsigned model;
+    TransducerConfig::Kind kind;
+    bool ethernet;
+  };
+  using Kind = TransducerConfig::Kind;
+  for (const Case& c : {Case{4991, Kind::Service, false}, Case{401, Kind::Service, false},
+                        Case{5991, Kind::Service, true}, Case{3001, Kind::Legacy, false},
+                        Case{300, Kind::Legacy, false}}) {
+    SCOPED_TRACE(c.model);
+    TransducerConfig config;
+    config.model = c.model;
+    config.kind = c.kind;
+    config.ethernet = c.ethernet;
+    Start(config);
+    Run(IDC_READ);
+    const Bytes stored = Sim().StoredImage();
+    const std::string file = home.Path() + "/read.dat";
+    ui.fileAnswers.push_back(QString::fromStdString(file));
+    Click(IDC_SAVE);
+
+    dlg = std::make_unique<CMirtalDlg>();
+    dlg->Create();
+    ui.fileAnswers.push_back(QString::fromStdString(file));
+    Click(IDC_OPEN);
+    Run(IDC_WRITE);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Запись данных прошла успешно"});
+    EXPECT_EQ(Sim().WritesStored(), 1);
+    EXPECT_EQ(Sim().StoredImage(), stored);
+    ui.Clear();
+  }
 }
 
 // ---- clock ---------------------------------------------------------------------
