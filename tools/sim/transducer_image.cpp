@@ -4,6 +4,7 @@
 
 #include "common/core/checksum.h"
 #include "common/core/ratio_block.h"
+#include "mirtal/core/config_store.h"
 #include "mirtal/core/device_image.h"
 #include "mirtal/core/register_ops.h"
 #include "mirtal/core/scale_table.h"
@@ -12,15 +13,10 @@ namespace vqd::sim {
 
 namespace {
 
-constexpr uint16_t kSetpointLow = 500;
-constexpr uint16_t kSetpointHigh = 5500;
-constexpr uint16_t kFrequencySetpointLow = 49500;
-constexpr uint16_t kFrequencySetpointHigh = 50500;
-constexpr int kMappedFrequencyRecord = 26;
-
-void AddSetpoints(std::vector<uint16_t>& words, bool frequency) {
-  words.push_back(frequency ? kFrequencySetpointLow : kSetpointLow);
-  words.push_back(frequency ? kFrequencySetpointHigh : kSetpointHigh);
+void AddSetpoints(std::vector<uint16_t>& words, std::string_view name) {
+  const auto [low, high] = mirtal::DefaultSetpointPair(name);
+  words.push_back(low);
+  words.push_back(high);
 }
 
 }  // namespace
@@ -45,12 +41,15 @@ mirtal::Configuration DefaultDeviceConfig(unsigned model, bool serviceMode, bool
   c.ratioBlock = vqd::DefaultRatioBlock();
   if (c.mappedModel) {
     c.reverseFlags.assign(mirtal::kMappedRecordCount, 0);
-    for (int r = 0; r < mirtal::kMappedRecordCount; ++r) AddSetpoints(c.setpoints, r == kMappedFrequencyRecord);
+    // One record per template row 0..29.
+    for (int r = 0; r < mirtal::kMappedRecordCount; ++r) {
+      AddSetpoints(c.setpoints, c.registers.templates[static_cast<size_t>(r)].name);
+    }
   } else {
     for (const mirtal::ListRow& row : c.registers.list) {
       if (mirtal::IsTimeRow(row.name())) continue;
       c.reverseFlags.push_back(0);
-      AddSetpoints(c.setpoints, mirtal::IsFrequencyRow(row.name()));
+      AddSetpoints(c.setpoints, row.name());
     }
   }
   c.scaleRecords.assign(4 * c.reverseFlags.size(), 0);
