@@ -62,7 +62,7 @@ class SimTransducer : public testing::Test {
     if (reply.size() >= 2) reply.resize(reply.size() - 2);
     return reply;
   }
-  Bytes WriteForm() { return mirtal::BuildDeviceImage(DefaultDeviceConfig(4991, true, false), std::nullopt); }
+  Bytes WriteForm() { return mirtal::BuildDeviceImage(FactoryConfiguration(4991, true, false), std::nullopt); }
 
   VirtualClock clock;
   ScopedClock useClock{&clock};
@@ -161,11 +161,11 @@ TEST_F(SimTransducer, PasswordIsAskedForCheckedAndChanged) {
   const Bytes plain = WriteForm();
   // Without the password, or with a wrong one: exception code 4 alone.
   EXPECT_EQ(AskRtu(mirtal::WriteRequest(plain, true)), (Bytes{0x01, 0xE5, 0x04}));
-  EXPECT_EQ(AskRtu(mirtal::WriteRequest(mirtal::BuildDeviceImage(DefaultDeviceConfig(4991, true, false),
+  EXPECT_EQ(AskRtu(mirtal::WriteRequest(mirtal::BuildDeviceImage(FactoryConfiguration(4991, true, false),
                                                                  mirtal::PasswordBytes("abd")),
                                         true)),
             (Bytes{0x01, 0xE5, 0x04}));
-  Bytes withPassword = mirtal::BuildDeviceImage(DefaultDeviceConfig(4991, true, false), mirtal::PasswordBytes("abc"));
+  Bytes withPassword = mirtal::BuildDeviceImage(FactoryConfiguration(4991, true, false), mirtal::PasswordBytes("abc"));
   EXPECT_EQ(AskRtu(mirtal::WriteRequest(withPassword, true))[1], 0x65);
   EXPECT_EQ(Device().WritesStored(), 1);
 
@@ -175,7 +175,7 @@ TEST_F(SimTransducer, PasswordIsAskedForCheckedAndChanged) {
   const Bytes change = mirtal::PasswordChangeFrame("abc", "new12");
   EXPECT_EQ(Ask(change), change);
   EXPECT_EQ(Device().Config().password, "new12");
-  withPassword = mirtal::BuildDeviceImage(DefaultDeviceConfig(4991, true, false), mirtal::PasswordBytes("new12"));
+  withPassword = mirtal::BuildDeviceImage(FactoryConfiguration(4991, true, false), mirtal::PasswordBytes("new12"));
   EXPECT_EQ(AskRtu(mirtal::WriteRequest(withPassword, true))[1], 0x65);
 
   // The log never shows a password.

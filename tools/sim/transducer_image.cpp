@@ -21,7 +21,7 @@ void AddSetpoints(std::vector<uint16_t>& words, std::string_view name) {
 
 }  // namespace
 
-mirtal::Configuration DefaultDeviceConfig(unsigned model, bool serviceMode, bool ethernet) {
+mirtal::Configuration FactoryConfiguration(unsigned model, bool serviceMode, bool ethernet) {
   mirtal::Configuration c;
   c.model = static_cast<int>(model);
   c.mappedModel = mirtal::DeviceIdFromModel(model) != 0;

@@ -11,14 +11,14 @@
 
 namespace vqd::sim {
 
-// A freshly configured transducer of a model: the model's table (the 20
+// A freshly configured transducer of a model (as it leaves the factory): the model's table (the 20
 // hidden rows of a mapped model included), port 1 at address 1 in MODBUS
 // ASCII 9600,N,7,2, port 2 "ExtDev" at address 2 (MODBUS TCP/IP on the
 // Ethernet variant), every ratio 1, preset 0 with its scale records,
 // setpoints 500 / 5500 (49500 / 50500 for frequency), no groups, IP
 // 192.168.0.10/24 with gateway 192.168.0.1, TCP port 502. serviceMode gives
 // the parts of the extended protocol.
-mirtal::Configuration DefaultDeviceConfig(unsigned model, bool serviceMode, bool ethernet);
+mirtal::Configuration FactoryConfiguration(unsigned model, bool serviceMode, bool ethernet);
 
 // What the transducer stores: the image in read form after the frame's
 // address byte (device code first), without the trailer.

@@ -196,7 +196,7 @@ uint16_t TransducerSim::DeviceId() const {
 const std::vector<uint8_t>& TransducerSim::StoredImage() {
   if (config_.image.empty()) {
     config_.image = sim::StoredImage(
-        DefaultDeviceConfig(config_.model, config_.kind == TransducerConfig::Kind::Service, config_.ethernet));
+        FactoryConfiguration(config_.model, config_.kind == TransducerConfig::Kind::Service, config_.ethernet));
   }
   return config_.image;
 }

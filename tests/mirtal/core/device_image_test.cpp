@@ -21,7 +21,7 @@ using Bytes = std::vector<uint8_t>;
 
 // A transducer's configuration as the simulator keeps it.
 Configuration Device(unsigned model, bool extended, bool ethernet = false) {
-  return vqd::sim::DefaultDeviceConfig(model, extended, ethernet);
+  return vqd::sim::FactoryConfiguration(model, extended, ethernet);
 }
 
 // What the dialog holds when the image arrives: the model's table just
