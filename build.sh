@@ -18,7 +18,7 @@ cd "$HERE"
 PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
           libgtest-dev libgmock-dev googletest locales clang libclang-rt-14-dev
           libmodbus-dev pkg-config tshark)
-PROGRAMS=(mirtal dorvane)
+PROGRAMS=(mirtal dorvane dorvane40 talvik)
 
 need_packages() {
   local missing=()

@@ -23,15 +23,9 @@ namespace {
 
 // ---- paths -----------------------------------------------------------------
 
-const char* HiveFolder(RegistryHive hive) {
-  switch (hive) {
-    case RegistryHive::CurrentUser:
-      return "HKEY_CURRENT_USER";
-    case RegistryHive::LocalMachine:
-      return "HKEY_LOCAL_MACHINE";
-  }
-  return nullptr;
-}
+// Permissions of a hive's folders and new key files.
+mode_t FolderMode(RegistryHive hive) { return hive == RegistryHive::LocalMachine ? 0755 : 0700; }
+mode_t FileMode(RegistryHive hive) { return hive == RegistryHive::LocalMachine ? 0644 : 0600; }
 
 // Splits "Software\\MirtalParam" into its components. nullopt when a
 // component is empty, "." or "..", or holds a '/' or a zero byte: a key name
@@ -181,15 +175,16 @@ bool ReadLines(const std::string& file, std::vector<std::string>& lines) {
 
 // Writes the lines through the atomic file write, so that the key file is
 // always either the old or the new one; a key file that is a symbolic link
-// (the user keeps the file elsewhere) is written through to its target.
-bool WriteLinesAtomically(const std::string& keyFile, const std::vector<std::string>& lines) {
+// (the user keeps the file elsewhere) is written through to its target, and
+// a replaced file keeps its permissions.
+bool WriteLinesAtomically(const std::string& keyFile, const std::vector<std::string>& lines, mode_t newMode) {
   std::string content;
   for (const std::string& line : lines) {
     content += line;
     content.push_back('\n');
   }
   const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
-  return WriteFileAtomically(keyFile, std::span<const uint8_t>(bytes, content.size()), 0600).ok();
+  return WriteFileAtomically(keyFile, std::span<const uint8_t>(bytes, content.size()), newMode).ok();
 }
 
 }  // namespace
@@ -199,21 +194,34 @@ std::string RegistryRoot() {
   return config.empty() ? std::string() : config + "/vqd/registry";
 }
 
+std::string RegistryHiveFolder(RegistryHive hive) {
+  switch (hive) {
+    case RegistryHive::CurrentUser: {
+      const std::string root = RegistryRoot();
+      return root.empty() ? std::string() : root + "/HKEY_CURRENT_USER";
+    }
+    case RegistryHive::LocalMachine: {
+      const char* folder = std::getenv(kMachineRegistryVariable);
+      return folder && folder[0] == '/' ? std::string(folder) : std::string(kMachineRegistryFolder);
+    }
+  }
+  return {};
+}
+
 bool RegistryKey::Create(RegistryHive hive, const std::string& path) {
   Close();
-  const char* hiveFolder = HiveFolder(hive);
   const auto parts = SplitKeyPath(path);
-  const std::string root = RegistryRoot();
-  if (!hiveFolder || !parts || root.empty() || root[0] != '/') return false;
-  std::string folder = root + "/" + hiveFolder;
+  std::string folder = RegistryHiveFolder(hive);
+  if (!parts || folder.empty() || folder[0] != '/') return false;
   for (size_t i = 0; i + 1 < parts->size(); ++i) folder += "/" + (*parts)[i];
-  if (!MakeFolders(folder, 0700)) return false;
+  if (!MakeFolders(folder, FolderMode(hive))) return false;
   const std::string file = folder + "/" + parts->back() + ".reg";
   // The key must be readable and writable, as a key opened with full access.
-  const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, FileMode(hive));
   if (fd < 0) return false;
   close(fd);
   file_ = file;
+  fileMode_ = FileMode(hive);
   open_ = true;
   return true;
 }
@@ -237,7 +245,7 @@ bool RegistryKey::QueryString(const std::string& name, std::string& value, size_
 
 namespace {
 
-bool StoreLine(const std::string& file, const std::string& name, const std::string& newLine) {
+bool StoreLine(const std::string& file, const std::string& name, const std::string& newLine, mode_t newMode) {
   std::vector<std::string> lines;
   if (!ReadLines(file, lines)) return false;
   bool replaced = false;
@@ -250,19 +258,38 @@ bool StoreLine(const std::string& file, const std::string& name, const std::stri
     }
   }
   if (!replaced) lines.push_back(newLine);
-  return WriteLinesAtomically(file, lines);
+  return WriteLinesAtomically(file, lines, newMode);
 }
 
 }  // namespace
 
 bool RegistryKey::SetString(const std::string& name, const std::string& value) {
   if (!open_) return false;
-  return StoreLine(file_, name, TextLine(name, value));
+  return StoreLine(file_, name, TextLine(name, value), fileMode_);
 }
 
 bool RegistryKey::SetDword(const std::string& name, uint32_t value) {
   if (!open_) return false;
-  return StoreLine(file_, name, DwordLine(name, value));
+  return StoreLine(file_, name, DwordLine(name, value), fileMode_);
+}
+
+std::string LoadRememberedText(RegistryKey& key, RegistryHive hive, const std::string& path, const std::string& name,
+                               size_t maxChars, const std::string& fallback) {
+  if (!key.Create(hive, path)) return fallback;
+  std::string value;
+  if (!key.QueryString(name, value, maxChars)) {
+    if (!key.SetString(name, fallback) || !key.QueryString(name, value, maxChars)) value = fallback;
+  }
+  key.Close();
+  return value;
+}
+
+bool StoreRememberedText(RegistryKey& key, RegistryHive hive, const std::string& path, const std::string& name,
+                         const std::string& value) {
+  if (!key.Create(hive, path)) return false;
+  const bool stored = key.SetString(name, value);
+  key.Close();
+  return stored;
 }
 
 }  // namespace vqd

@@ -1,7 +1,10 @@
 #include "common/core/serial_link.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+
+#include "common/core/clock.h"
 
 namespace vqd {
 
@@ -72,6 +75,7 @@ bool ParseModeText(const std::string& textIn, LineMode& mode) {
 
 int SerialLink::Open(const std::string& name) {
   Close();
+  timeouts_ = ReadTimeouts{};
   port_ = GetPortOpener().Open(name);
   return port_ ? 1 : 0;
 }
@@ -86,6 +90,13 @@ int SerialLink::SetMode(const std::string& modeText) {
   if (!port_->SetLineMode(mode)) return 0;
   mode_ = mode;
   return 1;
+}
+
+int SerialLink::ReapplyLineState() {
+  if (!port_) return 0;
+  LineMode mode;
+  if (!port_->GetLineMode(mode)) return 0;
+  return port_->SetLineMode(mode) ? 1 : 0;
 }
 
 int SerialLink::SetLineMode(const LineMode& wanted) {
@@ -108,6 +119,41 @@ bool SerialLink::Write(const uint8_t* data, size_t len) {
   return port_->Write(data, len);
 }
 
+size_t SerialLink::Read(uint8_t* buffer, size_t len) {
+  if (!port_ || len == 0) return 0;
+  Clock& clock = GetClock();
+  const int64_t start = clock.NowMs();
+  const int64_t total = timeouts_.totalPerByteMs * static_cast<int64_t>(len) + timeouts_.totalConstantMs;
+  size_t got = 0;
+  int64_t lastByteMs = start;
+  for (;;) {
+    size_t queued = 0;
+    if (!port_->QueuedInput(queued)) return got;
+    if (queued > 0) {
+      const size_t n = port_->Read(buffer + got, std::min(queued, len - got));
+      if (n == 0) return got;
+      got += n;
+      lastByteMs = clock.NowMs();
+      if (got == len) return got;
+      continue;
+    }
+    // Nothing queued: wait for the next byte only as the time-outs allow.
+    const int64_t now = clock.NowMs();
+    bool wait = false;
+    int64_t until = INT64_MAX;
+    if (total > 0) {
+      wait = true;
+      until = start + total;
+    }
+    if (got > 0 && timeouts_.intervalMs > 0) {
+      wait = true;
+      until = std::min(until, lastByteMs + timeouts_.intervalMs);
+    }
+    if (!wait || now >= until) return got;
+    clock.SleepMs(1);
+  }
+}
+
 size_t SerialLink::ReadAvailable(uint8_t* buffer, size_t capacity) {
   readFailed_ = true;
   if (!port_) return 0;
@@ -116,7 +162,7 @@ size_t SerialLink::ReadAvailable(uint8_t* buffer, size_t capacity) {
   const size_t want = std::min(queued, capacity);
   readFailed_ = false;
   if (want == 0) return 0;
-  const size_t got = port_->Read(buffer, want);
+  const size_t got = Read(buffer, want);
   readFailed_ = got == 0;
   return got;
 }

@@ -2,7 +2,8 @@
 // programs talk to a device. It opens a port by name for exclusive use, sets
 // the line mode from a short text such as "9600,N,7,2", writes a buffer and
 // takes whatever bytes have been received at that moment. It never waits for
-// data: all waiting is done by its users with sleeps and timers.
+// data unless its user set read time-outs (SetReadTimeouts): all other
+// waiting is done by its users with sleeps and timers.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,20 @@ namespace vqd {
 // "1.5" or "2"). Only framing fields are set.
 bool ParseModeText(const std::string& text, LineMode& mode);
 
+// Time-outs of the reads on a port, as the platform's comm time-outs give
+// them; milliseconds, 0 for not used.
+struct ReadTimeouts {
+  // The longest pause between two bytes of one read, counted from the first
+  // byte on.
+  int64_t intervalMs = 0;
+  // A bound on the whole read: totalPerByteMs for each byte asked for, plus
+  // totalConstantMs.
+  int64_t totalPerByteMs = 0;
+  int64_t totalConstantMs = 0;
+
+  bool operator==(const ReadTimeouts&) const = default;
+};
+
 class SerialLink {
  public:
   SerialLink() = default;
@@ -34,6 +49,9 @@ class SerialLink {
   // accepted it; 0 when the text is refused or the port refuses the mode, in
   // both cases the line keeps its previous settings.
   int SetMode(const std::string& modeText);
+  // Reads the port's line settings and applies them unchanged; 1 when the
+  // port took them.
+  int ReapplyLineState();
   // Applies the framing and the DTR and RTS levels of mode (every other
   // setting of the port stays as it is). 1 when the port accepted it, else
   // 0 and the line keeps its previous settings.
@@ -43,8 +61,22 @@ class SerialLink {
   // (Drain waits for them).
   bool Write(const uint8_t* data, size_t len);
   bool Write(const std::vector<uint8_t>& data) { return Write(data.data(), data.size()); }
-  // Reads exactly the bytes queued now, at most capacity; 0 when nothing is
-  // queued, the read fails or the port is closed.
+  // The time-outs of Read, until the port is opened again (an Open starts
+  // without any).
+  void SetReadTimeouts(const ReadTimeouts& timeouts) { timeouts_ = timeouts; }
+  const ReadTimeouts& GetReadTimeouts() const { return timeouts_; }
+  // One read of up to len bytes: what is queued and, while fewer than len
+  // have come, what follows within the time-outs. With an interval time-out
+  // each byte after the first must come within intervalMs of the one before
+  // (a longer pause ends the read); a total time-out ends it when it has
+  // passed. A read that has no byte yet and no total time-out returns at
+  // once: it never waits without a bound for a first byte, where the
+  // platform would. Without time-outs it takes what is queued. The count
+  // read; 0 when the port is closed or fails.
+  size_t Read(uint8_t* buffer, size_t len);
+  // Reads exactly the bytes queued now (one Read of that many, which the
+  // time-outs cannot lengthen), at most capacity; 0 when nothing is queued,
+  // the read fails or the port is closed.
   size_t ReadAvailable(uint8_t* buffer, size_t capacity);
   std::vector<uint8_t> ReadAvailable(size_t capacity);
   // Whether the last ReadAvailable failed rather than found nothing queued:
@@ -69,6 +101,7 @@ class SerialLink {
   std::unique_ptr<PortBackend> port_;
   LineMode mode_;
   bool readFailed_ = false;
+  ReadTimeouts timeouts_;
 };
 
 // The serial port object as the monitor and the indicator configurator

@@ -74,7 +74,9 @@ int Dialog::DoModal() {
   if (created_) DestroyControls();
   setResult(0);
   Create();
-  return Ui().RunModal(*this);
+  const int result = Ui().RunModal(*this);
+  OnDestroy();
+  return result;
 }
 
 void Dialog::EndDialog(int result) { done(result); }
@@ -429,6 +431,8 @@ void Dialog::OnOK() {
 void Dialog::OnCancel() { EndDialog(IDCANCEL); }
 
 void Dialog::OnTimer(int) {}
+
+void Dialog::OnDestroy() {}
 
 void Dialog::OnSysCommand(unsigned id, intptr_t) {
   if ((id & 0xFFF0) == SC_CLOSE) OnCancel();

@@ -96,7 +96,8 @@ class Dialog : public QDialog, public vqd::TimerTarget {
   // Builds the controls and runs OnInitDialog(), once.
   bool Create();
   bool IsCreated() const { return created_; }
-  // Runs the dialog modally through the UiSeam; its result.
+  // Runs the dialog modally through the UiSeam, then OnDestroy(); its
+  // result.
   int DoModal();
   // Ends the dialog with a result (hides it; a modal run returns).
   void EndDialog(int result);
@@ -194,6 +195,9 @@ class Dialog : public QDialog, public vqd::TimerTarget {
   virtual void OnTimer(int id);
   // The base closes the dialog on SC_CLOSE (through OnCancel).
   virtual void OnSysCommand(unsigned id, intptr_t param);
+  // The dialog's window goes away: DoModal calls it when the modal run has
+  // ended, before it returns. The base does nothing.
+  virtual void OnDestroy();
   // Command notifications (buttons, edits, combos) and the others (spins,
   // lists); both dispatch through the message map.
   virtual void OnCommand(Notification& n);

@@ -20,6 +20,8 @@
 
 #include <QString>
 
+#include <utility>
+
 class QWidget;
 
 namespace vqd::gui {
@@ -47,12 +49,12 @@ class WinApp {
   QWidget* m_pMainWnd = nullptr;
 
  protected:
-  // Builds the main dialog, makes it the main window, runs it modally,
-  // destroys it and returns false: nothing is left for a message loop of
-  // the application's own.
-  template <class MainDialog>
-  bool RunMainDialog() {
-    MainDialog dlg;
+  // Builds the main dialog (from args, when its constructor takes any),
+  // makes it the main window, runs it modally, destroys it and returns
+  // false: nothing is left for a message loop of the application's own.
+  template <class MainDialog, class... Args>
+  bool RunMainDialog(Args&&... args) {
+    MainDialog dlg(std::forward<Args>(args)...);
     m_pMainWnd = &dlg;
     dlg.DoModal();
     m_pMainWnd = nullptr;

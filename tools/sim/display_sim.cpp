@@ -6,16 +6,6 @@
 
 namespace vqd::sim {
 
-namespace {
-
-std::string CodeName(uint8_t code) {
-  if (code < panels::kDisplayQuantityCount) return std::string(panels::kDisplayQuantityNames[code]);
-  if (code == panels::kEmptyDisplayLine) return "-";
-  return "?" + std::to_string(code);
-}
-
-}  // namespace
-
 DisplaySim::DisplaySim(DisplayConfig config, const dorvane::DisplayProfile& profile)
     : config_(config), profile_(profile), startMs_(GetClock().NowMs()) {
   // The unit leaves the factory with every screen as the configurator
@@ -26,11 +16,7 @@ DisplaySim::DisplaySim(DisplayConfig config, const dorvane::DisplayProfile& prof
     layout_.codes.insert(layout_.codes.end(), profile_.startScreen.begin(), profile_.startScreen.end());
 }
 
-void DisplaySim::Note(const std::string& text) {
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%8.3f s  ", static_cast<double>(GetClock().NowMs() - startMs_) / 1000.0);
-  log_.Note(stamp + text);
-}
+void DisplaySim::Note(const std::string& text) { log_.NoteSince(startMs_, text); }
 
 void DisplaySim::OnByte(MemoryLine& line, uint8_t byte, const LineMode& mode) {
   line_ = &line;
@@ -78,6 +64,11 @@ size_t DisplaySim::ExpectedLength() const {
     // frame is known to be at least that long.
     return frame_.size() < 3 ? 3 : 3 + static_cast<size_t>(frame_[2]) + 2;
   }
+  if (frame_[0] == 0x00 && frame_[1] == 0x10) {
+    // A write-multiple-registers broadcast: its byte count is its seventh
+    // byte.
+    return frame_.size() < 7 ? 7 : 7 + static_cast<size_t>(frame_[6]) + 2;
+  }
   return 0;
 }
 
@@ -91,7 +82,7 @@ bool DisplaySim::ChecksumOk() const {
 void DisplaySim::TakeFrame() {
   const dorvane::DisplayFrameLayout& f = profile_.frame;
   if (frame_[1] == f.writeFunction) OnWrite();
-  else if (frame_[0] == 0x00 && frame_[1] == 0x04) OnTest();
+  else if (frame_[0] == 0x00 && (frame_[1] == 0x04 || frame_[1] == 0x10)) OnTest();
   else OnRead();
 }
 
@@ -141,8 +132,13 @@ void DisplaySim::OnRead() {
 void DisplaySim::OnTest() {
   const bool ok = ChecksumOk();
   testFrames_.push_back({GetClock().NowMs() - startMs_, frame_.size(), ok});
-  Note("test frame, " + std::to_string(frame_.size()) + " bytes (" + std::to_string(frame_[2] / 4) + " values)" +
-       (ok ? "" : ", bad checksum"));
+  const std::string what = frame_[1] == 0x10 ? std::to_string(frame_[4] * 256 + frame_[5]) + " registers"
+                                             : std::to_string(frame_[2] / 4) + " values";
+  Note("test frame, " + std::to_string(frame_.size()) + " bytes (" + what + ")" + (ok ? "" : ", bad checksum"));
+}
+
+std::string DisplaySim::CodeName(uint8_t code) const {
+  return code == panels::kEmptyDisplayLine ? "-" : profile_.CodeName(code);
 }
 
 void DisplaySim::Send(const std::vector<uint8_t>& bytes) {

@@ -1,15 +1,18 @@
-// A simulated display unit of the VQD series on an RS-485 line.
+// A simulated display unit on an RS-485 line, of the series its display
+// profile describes: the VQD series (Dorvane) by default, or the older
+// QMX40 series (Dorvane40).
 //
 // It keeps a screen layout (screen count, indication time, one quantity
-// code per line of every screen) and takes the configurator's frames at
-// 19200 baud, 8 data bits, even parity, one stop bit:
+// code per line of every screen) and takes the configurator's frames in
+// the profile's line mode (VQD: 19200 baud, 8 data bits, even parity, one
+// stop bit; QMX40: 57600 baud, 8 data bits, no parity, two stop bits):
 // - a layout write (function 0x6D) with a good checksum replaces the
 //   layout; it is never answered;
 // - a read request (function 0x6E) is answered, after a short delay, with
 //   the layout in the write frame's arrangement (function byte 0x6E), unless
 //   the unit is made silent or to answer short;
-// - test frames (a MODBUS RTU reply to function 4 from address 0) are
-//   logged with the time they arrived.
+// - test frames (a MODBUS RTU reply to function 4 from address 0, or a
+//   function-16 broadcast) are logged with the time they arrived.
 // A frame is told by its first bytes and taken whole by its length; a pause
 // of more than kFrameGapMs inside one drops what has come of it.
 #pragma once
@@ -76,6 +79,7 @@ class DisplaySim : public LineDevice, public SimDevice {
   void Send(const std::vector<uint8_t>& bytes);
   void Note(const std::string& text);
   bool ChecksumOk() const;
+  std::string CodeName(uint8_t code) const;
 
   DisplayConfig config_;
   const dorvane::DisplayProfile& profile_;

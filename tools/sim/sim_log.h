@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@ class SimLog {
   static constexpr size_t kKept = 1000;
 
   void Note(std::string text);
+  // Notes text behind the time since startMs on the clock in force, in
+  // seconds ("   1.250 s  text").
+  void NoteSince(int64_t startMs, const std::string& text);
   // The entries noted since the caller last asked; next is the caller's
   // place (0 at first, counting every entry ever noted), moved past what is
   // returned. A caller further behind than kKept entries gets the kept ones.

@@ -6,6 +6,9 @@
 //                      [--trailer N] [--fault NAME] [--word HEX] [--id HEX]
 //                      [MODBUS options]
 //   vqd-sim display [--port COMn] [--silent] [--short N]
+//   vqd-sim qmx40 [--port COMn] [--silent] [--short N]
+//   vqd-sim indicator [--port COMn] [--silent] [--miss N] [--bad-echo]
+//                     [--echo-address] [--short N]
 //
 // The transducer also answers as a MODBUS slave (RTU and ASCII on the
 // terminal, MODBUS TCP on loopback with --tcp PORT).
@@ -24,7 +27,9 @@
 
 #include "common/core/format.h"
 #include "common/core/port_map.h"
+#include "panels/dorvane40/core/qmx40_profile.h"
 #include "tools/sim/display_sim.h"
+#include "tools/sim/indicator_sim.h"
 #include "tools/sim/modbus_service.h"
 #include "tools/sim/pty_command.h"
 #include "tools/sim/transducer_sim.h"
@@ -37,6 +42,9 @@ int Usage() {
                "                          [--password TEXT] [--firmware A.B.C.D[.E]] [--trailer N]\n"
                "                          [--fault NAME] [--word HEX] [--id HEX] [MODBUS options]\n"
                "       vqd-sim display [--port COMn] [--silent] [--short N]\n"
+               "       vqd-sim qmx40 [--port COMn] [--silent] [--short N]\n"
+               "       vqd-sim indicator [--port COMn] [--silent] [--miss N] [--bad-echo] [--echo-address]\n"
+               "                         [--short N]\n"
                "  --port COMn   link COMn in the port folder (%s) to the simulator;\n"
                "                a name that has an entry there already is refused\n"
                "transducer:\n"
@@ -52,9 +60,15 @@ int Usage() {
                "  --fault NAME  a fault of its replies: %s\n"
                "  --word HEX    device word of the wake-up answer (default 0102)\n"
                "  --id HEX      device ID it answers to instead of the model's\n%s"
-               "display (a VQD display unit):\n"
+               "display (a VQD display unit), qmx40 (a QMX40 display unit):\n"
                "  --silent      never answer a read\n"
-               "  --short N     answer a read with its first N bytes only\n",
+               "  --short N     answer a read with its first N bytes only\n"
+               "indicator (an indicator unit):\n"
+               "  --silent      never answer\n"
+               "  --miss N      leave the next N requests unanswered\n"
+               "  --bad-echo    echo a write with one byte changed\n"
+               "  --echo-address  echo a write with the address it came to (0x40 for an output)\n"
+               "  --short N     answer a read with the first N bytes of the record only\n",
                vqd::PortFolder().c_str(), vqd::sim::FaultNames(), vqd::sim::ModbusUsage());
   return 2;
 }
@@ -134,7 +148,7 @@ int Transducer(int argc, char** argv) {
   return vqd::sim::ServeOnPty(device, portName, "Simulated transducer", &modbus);
 }
 
-int Display(int argc, char** argv) {
+int Display(int argc, char** argv, const dorvane::DisplayProfile& profile, const std::string& title) {
   vqd::sim::DisplayConfig config;
   std::string portName;
   for (int i = 2; i < argc; ++i) {
@@ -145,14 +159,36 @@ int Display(int argc, char** argv) {
     else return Usage();
   }
   if (!portName.empty() && !vqd::sim::ValidComName(portName)) return PortNameRefused();
-  vqd::sim::DisplaySim device(config);
-  return vqd::sim::ServeOnPty(device, portName, "Simulated VQD display unit");
+  vqd::sim::DisplaySim device(config, profile);
+  return vqd::sim::ServeOnPty(device, portName, title);
+}
+
+int Indicator(int argc, char** argv) {
+  vqd::sim::IndicatorConfig config;
+  std::string portName;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--silent") config.silent = true;
+    else if (a == "--bad-echo") config.badEcho = true;
+    else if (a == "--echo-address") config.echoRequestAddress = true;
+    else if (a == "--port" && i + 1 < argc) portName = argv[++i];
+    else if (a == "--miss" && i + 1 < argc) config.ignoreNext = std::atoi(argv[++i]);
+    else if (a == "--short" && i + 1 < argc) config.shortRecord = std::atoi(argv[++i]);
+    else return Usage();
+  }
+  if (!portName.empty() && !vqd::sim::ValidComName(portName)) return PortNameRefused();
+  vqd::sim::IndicatorSim device(config);
+  return vqd::sim::ServeOnPty(device, portName, "Simulated indicator unit");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "transducer") == 0) return Transducer(argc, argv);
-  if (argc >= 2 && std::strcmp(argv[1], "display") == 0) return Display(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "display") == 0)
+    return Display(argc, argv, dorvane::VqdDisplayProfile(), "Simulated VQD display unit");
+  if (argc >= 2 && std::strcmp(argv[1], "qmx40") == 0)
+    return Display(argc, argv, dorvane40::Qmx40DisplayProfile(), "Simulated QMX40 display unit");
+  if (argc >= 2 && std::strcmp(argv[1], "indicator") == 0) return Indicator(argc, argv);
   return Usage();
 }

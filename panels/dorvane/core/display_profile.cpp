@@ -1,5 +1,7 @@
 #include "panels/dorvane/core/display_profile.h"
 
+#include "panels/dorvane/core/display_frames.h"
+
 namespace dorvane {
 
 using panels::DisplayQuantityCode;
@@ -15,7 +17,19 @@ DisplayQuantityCode QuantityList::CodeAt(int index) const {
   return codes[static_cast<size_t>(index)];
 }
 
+std::string DisplayProfile::CodeName(DisplayQuantityCode code) const {
+  for (const DisplaySeries& s : series) {
+    for (const QuantityList* list : {&s.lines1to4, &s.lines5to8}) {
+      for (size_t i = 0; i < list->codes.size(); ++i)
+        if (list->codes[i] == code) return list->names[i];
+    }
+  }
+  return "?" + std::to_string(code);
+}
+
 namespace {
+
+std::vector<uint8_t> VqdTestFrame(const DisplaySeries& series) { return BuildDisplayTestFrame(series.testValues); }
 
 QuantityList BuildList(bool withQf) {
   QuantityList list;
@@ -34,22 +48,32 @@ DisplayProfile BuildVqdProfile() {
   DisplayProfile p;
   p.caption = "Dorvane 4";
   p.programName = "Dorvane";
+  p.iconResource = ":/dorvane/dorvane_%1.png";
   p.seriesGroup = "Серия VQD";
   // Every series offers a prefix of both lists: VQD100 the voltages and
   // currents (up to Ucp), VQD200 also the active powers (up to P), VQD300
   // and VQD400 everything.
+  const QuantityList a = QuantityListLines1to4();
+  const QuantityList b = QuantityListLines5to8();
   p.series = {
-      {"VQD100", 1006, 15, 15, 16},
-      {"VQD200", 1007, 19, 19, 20},
-      {"VQD300", 1008, 39, 36, 40},
-      {"VQD400", 1009, 39, 36, 40},
+      {"VQD100", 1006, a, 15, b, 15, 16},
+      {"VQD200", 1007, a, 19, b, 19, 20},
+      {"VQD300", 1008, a, 39, b, 36, 40},
+      {"VQD400", 1009, a, 39, b, 36, 40},
   };
   p.startSeries = 3;
-  p.lines1to4 = QuantityListLines1to4();
-  p.lines5to8 = QuantityListLines5to8();
+  p.handlerPerSeries = false;
+  p.layoutAsListIndices = false;
   // Ua, Ub, Uc, Uф.cp on lines 1 to 4; Ia, Ib, Ic, Icp on lines 5 to 8.
   p.startScreen = {0, 1, 2, 3, 5, 6, 7, 8};
   p.maxTimeS = 60;
+  p.screenRadios = 5;
+  p.screenRadioHeight = 18;
+  p.readButtonHidden = false;
+  p.readShowsFirstScreen = false;
+  p.readCountClamped = false;
+  p.portUse = PortUse::PerTransaction;
+  p.testFrame = VqdTestFrame;
   p.frame.screens = 5;
   p.frame.linesPerScreen = 8;
   p.frame.recordSize = 3;

@@ -1,8 +1,10 @@
 // What one series of display units asks of the configurator, as data: the
 // device series the dialog offers with the quantities each may show, the
-// layout's size and its start values, the frame arrangement and the line
-// settings. The dialog and the protocol code take everything series-bound
-// from here, so another display series is another profile.
+// layout's size and its start values, the frame arrangement, the line
+// settings, how the port is used and the test frame. The dialog and the
+// protocol code take everything series-bound from here, so another display
+// series is another profile: the VQD series here (Dorvane), the older QMX40
+// series in panels/dorvane40 (Dorvane40).
 #pragma once
 
 #include <cstddef>
@@ -29,13 +31,33 @@ struct QuantityList {
   panels::DisplayQuantityCode CodeAt(int index) const;
 };
 
-// One device series of the dialog's series radios.
+// One device series of the dialog's series radios, with the lists its line
+// combos hold. A series may offer only the first items of its lists: a
+// stored code beyond them is still looked up in the whole list, and its
+// line then shows no selection.
 struct DisplaySeries {
-  const char* label;  // the radio's text
+  const char* label;       // the radio's text
   int radioId;
-  int items1to4;      // how much of the list of lines 1 to 4 it offers
-  int items5to8;      // how much of the list of lines 5 to 8 it offers
-  int testValues;     // four-byte values in the test frame
+  QuantityList lines1to4;  // the list of lines 1 to 4
+  int items1to4;           // how much of it the series offers
+  QuantityList lines5to8;  // the list of lines 5 to 8
+  int items5to8;           // how much of it the series offers
+  int testValues;          // four-byte values in a test frame of the function-4 form
+};
+
+// Builds the test frame (checksum included) for the series chosen when a
+// test starts.
+using TestFrameBuilder = std::vector<uint8_t> (*)(const DisplaySeries& series);
+
+// How the dialog uses the PC's port.
+enum class PortUse {
+  // Every transaction and every test tick opens the port and closes it
+  // again; nothing is open in between.
+  PerTransaction,
+  // The port opens when it is chosen and stays open until another choice or
+  // the end of the dialog; the transactions and the test stream use it as
+  // it is.
+  KeptOpen,
 };
 
 // Where things sit in the frames. The write frame: byte 0 the screen count
@@ -67,16 +89,40 @@ struct DisplayFrameLayout {
 struct DisplayProfile {
   const char* caption;        // the dialog's caption
   const char* programName;    // caption of the framework's own messages
+  const char* iconResource;   // the program's icon files, "%1" for the size
   const char* seriesGroup;    // the series group box
   std::vector<DisplaySeries> series;
   int startSeries;            // series index at start
-  QuantityList lines1to4;     // offered by the combos of lines 1 to 4
-  QuantityList lines5to8;     // offered by the combos of lines 5 to 8
+  // Whether each series radio has a handler of its own; otherwise the third
+  // and the fourth share one, which fills the fourth series' lists.
+  bool handlerPerSeries;
+  // The layout is held as list indices of the series' lists: choosing a
+  // series empties every line of every screen, and a layout read back takes
+  // each code through the series' list (a code the list lacks is an empty
+  // line). Otherwise the codes are held: they outlive a series change and
+  // a read back takes them as they come.
+  bool layoutAsListIndices;
   // The codes of lines 1 to 8 that every screen starts with.
   std::vector<panels::DisplayQuantityCode> startScreen;
   int maxTimeS;               // the indication time's range is 1..maxTimeS
+  // The screen radios of the dialog (at most 5); those beyond the screens
+  // in use (frame.screens) are created hidden.
+  int screenRadios;
+  int screenRadioHeight;      // dialog units; 18 takes two lines of text
+  bool readButtonHidden;      // "Чтение" is created hidden
+  // A layout read back shows the first screen (otherwise the current one),
+  // and its screen count is held to frame.screens (otherwise counts beyond
+  // it are taken as they come).
+  bool readShowsFirstScreen;
+  bool readCountClamped;
+  PortUse portUse;
+  TestFrameBuilder testFrame;
   DisplayFrameLayout frame;
   vqd::LineMode lineMode;     // set on every open
+
+  // The name of a code as the lists show it ("пусто" for the empty line);
+  // "?" and the number for a code no list has.
+  std::string CodeName(panels::DisplayQuantityCode code) const;
 };
 
 // The VQD display series (Dorvane).

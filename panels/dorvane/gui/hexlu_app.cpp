@@ -1,10 +1,7 @@
 #include "panels/dorvane/gui/hexlu_app.h"
 
-#include "panels/dorvane/core/display_profile.h"
 #include "panels/dorvane/gui/hexlu_dlg.h"
 
-CHexluApp theApp;
+CHexluApp::CHexluApp(const dorvane::DisplayProfile& profile) : WinApp(profile.programName), profile_(profile) {}
 
-CHexluApp::CHexluApp() : WinApp(dorvane::VqdDisplayProfile().programName) {}
-
-bool CHexluApp::InitInstance() { return RunMainDialog<CHexluDlg>(); }
+bool CHexluApp::InitInstance() { return RunMainDialog<CHexluDlg>(profile_); }

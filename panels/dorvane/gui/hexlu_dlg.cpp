@@ -10,19 +10,23 @@
 
 using namespace vqd::gui;
 
-// Resources of a static library are registered by hand.
-static void InitResourcesOfLibrary() { Q_INIT_RESOURCE(dorvane); }
+// Resources of a static library are registered by hand: the icons of both
+// programs that run this dialog.
+static void InitResourcesOfLibrary() {
+  Q_INIT_RESOURCE(dorvane);
+  Q_INIT_RESOURCE(dorvane40);
+}
 
-void InitDorvaneResources() {
+void InitHexluResources(const dorvane::DisplayProfile& profile) {
   static const bool done = [] {
     InitResourcesOfLibrary();
-    RegisterProgramIcon(QStringLiteral(":/dorvane/dorvane_%1.png"));
     return true;
   }();
   (void)done;
+  RegisterProgramIcon(QString::fromUtf8(profile.iconResource));
   // The program's resources are Russian, the framework's messages too.
   SetFrameworkTexts(RussianFrameworkTexts());
-  SetProgramName(QString::fromUtf8(dorvane::VqdDisplayProfile().programName));
+  SetProgramName(QString::fromUtf8(profile.programName));
 }
 
 DialogTemplate HexluTemplate(const dorvane::DisplayProfile& profile) {
@@ -32,8 +36,10 @@ DialogTemplate HexluTemplate(const dorvane::DisplayProfile& profile) {
   t.fontName = QStringLiteral("Times New Roman");
   t.fontPt = 10;
   t.cx = 330;
-  t.cy = 172;
   t.minimizeBox = true;
+  // A dialog with one-line screen radios is lower by what they take less.
+  const int lower = 18 - profile.screenRadioHeight;
+  t.cy = 172 - lower;
 
   // Left column: the series, the port and the three buttons.
   t.controls.push_back({IDC_SERIES_GROUP, ControlKind::GroupBox, QString::fromUtf8(profile.seriesGroup), 7, 5, 80, 64});
@@ -44,9 +50,11 @@ DialogTemplate HexluTemplate(const dorvane::DisplayProfile& profile) {
   }
   t.controls.push_back({IDC_PORT_LABEL, ControlKind::Label, QStringLiteral("Порт"), 7, 74, 40, 9});
   t.controls.push_back({IDC_PORT, ControlKind::DropList, {}, 7, 84, 80, 120});
+  const int buttonStep = 21 - lower / 2;
   t.controls.push_back({IDC_WRITE, ControlKind::PushButton, QStringLiteral("Запись"), 7, 104, 80, 16});
-  t.controls.push_back({IDC_READ, ControlKind::PushButton, QStringLiteral("Чтение"), 7, 125, 80, 16});
-  t.controls.push_back({IDC_TEST, ControlKind::PushButton, QStringLiteral("Тест"), 7, 146, 80, 16});
+  t.controls.push_back({IDC_READ, ControlKind::PushButton, QStringLiteral("Чтение"), 7, 104 + buttonStep, 80, 16,
+                        profile.readButtonHidden ? unsigned{kHidden} : 0u});
+  t.controls.push_back({IDC_TEST, ControlKind::PushButton, QStringLiteral("Тест"), 7, 104 + 2 * buttonStep, 80, 16});
 
   // Right part: time and count, the screen radios, the eight lines.
   t.controls.push_back({IDC_STATIC, ControlKind::Label, QStringLiteral("Время индикации, с "), 100, 5, 90, 9});
@@ -55,14 +63,16 @@ DialogTemplate HexluTemplate(const dorvane::DisplayProfile& profile) {
   t.controls.push_back({IDC_STATIC, ControlKind::Label, QStringLiteral("Кол-во экранов"), 200, 5, 80, 9});
   t.controls.push_back({IDC_SCREEN_COUNT, ControlKind::Edit, {}, 200, 16, 40, 13, kNumber});
   t.controls.push_back({IDC_SCREEN_COUNT_SPIN, ControlKind::Spin, {}, 240, 16, 10, 13, kAutoBuddy});
-  for (int s = 0; s < profile.frame.screens; ++s) {
+  // Screen radios beyond the screens in use are there, hidden.
+  for (int s = 0; s < profile.screenRadios; ++s) {
+    unsigned flags = kPushLike | (s == 0 ? unsigned{kGroup} : 0u) | (s >= profile.frame.screens ? unsigned{kHidden} : 0u);
     t.controls.push_back({kScreenRadioIds[s], ControlKind::Radio, QStringLiteral("Экран %1").arg(s + 1),
-                          100 + 45 * s, 36, 41, 18, kPushLike | (s == 0 ? unsigned{kGroup} : 0u)});
+                          100 + 45 * s, 36, 41, profile.screenRadioHeight, flags});
   }
-  t.controls.push_back({IDC_DISPLAY_GROUP, ControlKind::GroupBox, QStringLiteral("Дисплей"), 100, 60, 222, 104});
+  t.controls.push_back({IDC_DISPLAY_GROUP, ControlKind::GroupBox, QStringLiteral("Дисплей"), 100, 60 - lower, 222, 104});
   for (int line = 0; line < 8; ++line) {
     const int x = line < 4 ? 110 : 216;
-    const int y = 72 + 22 * (line % 4);
+    const int y = 72 - lower + 22 * (line % 4);
     t.controls.push_back({IDC_STATIC, ControlKind::Label, QStringLiteral("Строка %1").arg(line + 1), x, y, 60, 9});
     t.controls.push_back({IDC_LINE1 + line, ControlKind::DropList, {}, x, y + 9, 96, 150});
   }
@@ -70,8 +80,8 @@ DialogTemplate HexluTemplate(const dorvane::DisplayProfile& profile) {
 }
 
 CHexluDlg::CHexluDlg(QWidget* parent, const dorvane::DisplayProfile& profile)
-    : Dialog(HexluTemplate(profile), parent), profile_(profile) {
-  InitDorvaneResources();
+    : Dialog(HexluTemplate(profile), parent), profile_(profile), listSeries_(profile.startSeries) {
+  InitHexluResources(profile_);
   m_hIcon = LoadIcon(IDR_MAINFRAME);
   const int lines = profile_.frame.Lines();
   for (int s = 0; s < profile_.frame.screens; ++s)
@@ -89,7 +99,6 @@ CHexluDlg::CHexluDlg(QWidget* parent, const dorvane::DisplayProfile& profile)
       {IDC_SCREEN2, BN_CLICKED, &CHexluDlg::OnBnClickedScreen2},
       {IDC_SCREEN3, BN_CLICKED, &CHexluDlg::OnBnClickedScreen3},
       {IDC_SCREEN4, BN_CLICKED, &CHexluDlg::OnBnClickedScreen4},
-      {IDC_SCREEN5, BN_CLICKED, &CHexluDlg::OnBnClickedScreen5},
       {IDC_LINE1 + 0, CBN_SELCHANGE, &CHexluDlg::OnCbnSelchangeLine1},
       {IDC_LINE1 + 1, CBN_SELCHANGE, &CHexluDlg::OnCbnSelchangeLine2},
       {IDC_LINE1 + 2, CBN_SELCHANGE, &CHexluDlg::OnCbnSelchangeLine3},
@@ -100,10 +109,20 @@ CHexluDlg::CHexluDlg(QWidget* parent, const dorvane::DisplayProfile& profile)
       {IDC_LINE1 + 7, CBN_SELCHANGE, &CHexluDlg::OnCbnSelchangeLine8},
       {IDC_SERIES1, BN_CLICKED, &CHexluDlg::OnBnClickedSeries1},
       {IDC_SERIES2, BN_CLICKED, &CHexluDlg::OnBnClickedSeries2},
-      {IDC_SERIES3, BN_CLICKED, &CHexluDlg::OnBnClickedSeries34},
-      {IDC_SERIES4, BN_CLICKED, &CHexluDlg::OnBnClickedSeries34},
       {IDC_SCREEN_COUNT, EN_CHANGE, &CHexluDlg::OnEnChangeScreenCount},
   });
+  if (profile_.screenRadios >= 5) AddMessageMap<CHexluDlg>({{IDC_SCREEN5, BN_CLICKED, &CHexluDlg::OnBnClickedScreen5}});
+  if (profile_.handlerPerSeries) {
+    AddMessageMap<CHexluDlg>({
+        {IDC_SERIES3, BN_CLICKED, &CHexluDlg::OnBnClickedSeries3},
+        {IDC_SERIES4, BN_CLICKED, &CHexluDlg::OnBnClickedSeries4},
+    });
+  } else {
+    AddMessageMap<CHexluDlg>({
+        {IDC_SERIES3, BN_CLICKED, &CHexluDlg::OnBnClickedSeries34},
+        {IDC_SERIES4, BN_CLICKED, &CHexluDlg::OnBnClickedSeries34},
+    });
+  }
 }
 
 CHexluDlg::~CHexluDlg() = default;

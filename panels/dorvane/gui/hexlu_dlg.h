@@ -1,12 +1,15 @@
-// CHexluDlg: Dorvane's main dialog (template 102). The engineer picks the
-// device series (which limits the quantities offered), a screen, the
-// quantity of each of its eight lines, the indication time and the number
-// of screens in use; the dialog writes that layout to a display unit, reads
-// it back and drives the unit with a test stream.
+// CHexluDlg: the main dialog (template 102) of Dorvane and of Dorvane40.
+// The engineer picks the device series (which limits the quantities
+// offered), a screen, the quantity of each of its eight lines, the
+// indication time and the number of screens in use; the dialog writes that
+// layout to a display unit, reads it back and drives the unit with a test
+// stream.
 //
-// Everything bound to the VQD display series comes from its
-// dorvane::DisplayProfile: the series radios and their lists, the screens,
-// the start layout, the frames and the line settings.
+// Everything bound to a display series comes from its
+// dorvane::DisplayProfile: the series radios and their lists, the screens
+// and their radios, the start layout, the frames, the line settings, how
+// the port is used and the test frame. Dorvane runs it with the VQD
+// series' profile, Dorvane40 with the QMX40 series' one.
 //
 // The class is defined over three files:
 //   hexlu_dlg.cpp           template 102, construction, OnInitDialog, data
@@ -30,9 +33,9 @@ class QAbstractButton;
 
 vqd::gui::DialogTemplate HexluTemplate(const dorvane::DisplayProfile& profile);
 
-// The program's resources (icon, the framework's texts and name); done once
-// before the first dialog is built.
-void InitDorvaneResources();
+// The program's resources (icon, the framework's texts and name) for a
+// profile; done before a dialog is built.
+void InitHexluResources(const dorvane::DisplayProfile& profile);
 
 // Message texts of the dialog's own failures (caption "Error!").
 inline constexpr char kErrorCaption[] = "Error!";
@@ -50,6 +53,8 @@ inline constexpr int64_t kTestFirstTickMs = 500;
 inline constexpr int64_t kTestOpenWaitMs = 100;
 inline constexpr int64_t kTestSendWaitMs = 100;
 inline constexpr int64_t kTestNextTickMs = 100;
+// The test stream on a port kept open: one frame per tick of this period.
+inline constexpr int64_t kKeptPortTestPeriodMs = 300;
 // The longest the port's closing waits for a frame to leave whole.
 inline constexpr int64_t kDrainLimitMs = 1000;
 inline constexpr int kTestTimer = 1;
@@ -57,6 +62,7 @@ inline constexpr int kTestTimer = 1;
 class CHexluDlg : public vqd::gui::Dialog {
  public:
   explicit CHexluDlg(QWidget* parent = nullptr, const dorvane::DisplayProfile& profile = dorvane::VqdDisplayProfile());
+  explicit CHexluDlg(const dorvane::DisplayProfile& profile, QWidget* parent = nullptr) : CHexluDlg(parent, profile) {}
   ~CHexluDlg() override;
 
   const dorvane::DisplayProfile& Profile() const { return profile_; }
@@ -74,9 +80,9 @@ class CHexluDlg : public vqd::gui::Dialog {
   QIcon m_hIcon;               // icon 128
 
   // ---- port and transfer
-  int m_nPortIndex = 0;          // 0 no port, 1..8 COM1..COM8
+  int m_nPortIndex = 0;          // 0 no port, 1..8 COM1..COM8; with a port kept open also "it is open"
   std::string m_strPortName;     // the name opened
-  vqd::SerialLink m_port;        // the port handle, open only inside a transaction
+  vqd::SerialLink m_port;        // the port handle: open only inside a transaction, or kept open from the choice
   int m_nLastError = 0;          // reason of a failed open (kept, never shown)
   size_t m_nQueued = 0;          // received bytes waiting in the driver
   std::vector<uint8_t> Frame;    // the frame being sent; the test frame while a test runs
@@ -99,6 +105,8 @@ class CHexluDlg : public vqd::gui::Dialog {
   void DoDataExchange(vqd::gui::DataExchange& dx) override;
   void OnOK() override;
   void OnTimer(int id) override;
+  // Closes a port kept open.
+  void OnDestroy() override;
   QIcon OnQueryDragIcon() const { return m_hIcon; }
 
   // ---- handlers of the message map
@@ -121,6 +129,9 @@ class CHexluDlg : public vqd::gui::Dialog {
   void OnCbnSelchangeLine8() { OnLineChosen(7); }
   void OnBnClickedSeries1() { FillLineLists(0); }
   void OnBnClickedSeries2() { FillLineLists(1); }
+  void OnBnClickedSeries3() { FillLineLists(2); }
+  void OnBnClickedSeries4() { FillLineLists(3); }
+  // The third and the fourth radio when they share one handler.
   void OnBnClickedSeries34() { FillLineLists(3); }
   void OnEnChangeScreenCount();
 
@@ -128,6 +139,9 @@ class CHexluDlg : public vqd::gui::Dialog {
   // Opens the chosen port and sets its line; afterwards the chosen port
   // index is above 0 exactly when the port is open.
   void OpenPort();
+  // The port a transaction works on: opened now (per transaction), or the
+  // one kept open. false when there is none (its message has been shown).
+  bool PortForTransaction();
   // Starts one write of the frame on the open port; not waited for.
   void SendFrame(const std::vector<uint8_t>& frame);
   // Lets what was sent leave the line, then closes the port.
@@ -137,8 +151,10 @@ class CHexluDlg : public vqd::gui::Dialog {
 
  private:
   // Empties the eight line combos, fills them with the series' share of
-  // the two lists and shows the current screen again.
+  // its two lists (emptying the layout when it is held as list indices) and
+  // shows the current screen again.
   void FillLineLists(int seriesIndex);
+  bool KeepsPortOpen() const { return profile_.portUse == dorvane::PortUse::KeptOpen; }
   // Shows screen (0-based) in the eight combos and makes it current.
   void ShowScreen(int screen);
   void OnLineChosen(int line);
@@ -147,7 +163,10 @@ class CHexluDlg : public vqd::gui::Dialog {
   void EnableScreensForCount(int count);
   void EndTest();
   int ShowError(const char* text);
+  // The list that the combo of line (0..7) holds: that of the series whose
+  // lists the combos were last filled with.
   const dorvane::QuantityList& ListOfLine(int line) const;
 
   const dorvane::DisplayProfile& profile_;
+  int listSeries_;  // the series whose lists the line combos hold
 };

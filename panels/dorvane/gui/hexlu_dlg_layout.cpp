@@ -8,13 +8,22 @@
 using namespace vqd::gui;
 
 const dorvane::QuantityList& CHexluDlg::ListOfLine(int line) const {
-  return line < 4 ? profile_.lines1to4 : profile_.lines5to8;
+  const dorvane::DisplaySeries& series = profile_.series.at(static_cast<size_t>(listSeries_));
+  return line < 4 ? series.lines1to4 : series.lines5to8;
 }
 
-// The stored codes stay: a line whose quantity the series does not offer
-// keeps its code and shows no selection.
+// Codes held: the stored codes stay, and a line whose quantity the series
+// does not offer keeps its code and shows no selection. List indices held:
+// every line of every screen becomes "пусто".
 void CHexluDlg::FillLineLists(int seriesIndex) {
   const dorvane::DisplaySeries& series = profile_.series.at(static_cast<size_t>(seriesIndex));
+  listSeries_ = seriesIndex;
+  if (profile_.layoutAsListIndices) {
+    for (size_t k = 0; k < ScreenLineCodes.size(); ++k) {
+      ScreenLineCodes[k] = ListOfLine(static_cast<int>(k % 8)).CodeAt(0);
+      ScreenLineIndices[k] = 0;
+    }
+  }
   for (int line = 0; line < 8; ++line) {
     ComboBox* combo = m_cbLine[line];
     combo->ResetContent();
@@ -47,9 +56,10 @@ void CHexluDlg::OnLineChosen(int line) {
 }
 
 // Only the radio at the boundary between the old and the new count
-// changes: the up-down steps the count by one.
+// changes: the up-down steps the count by one. The rule runs over all the
+// screen radios, also a hidden one beyond the screens in use.
 void CHexluDlg::OnEnChangeScreenCount() {
-  const int screens = profile_.frame.screens;
+  const int screens = profile_.screenRadios;
   if (m_nScreenCount < 1 || m_nScreenCount > screens) return;
   UpdateData(true);
   SetItemFocus(IDC_SCREEN1);
@@ -68,7 +78,6 @@ void CHexluDlg::OnEnChangeScreenCount() {
 }
 
 void CHexluDlg::EnableScreensForCount(int count) {
-  const int screens = profile_.frame.screens;
-  if (count < 1 || count > screens) return;
-  for (int s = 1; s < screens; ++s) EnableWindow(kScreenRadioIds[s], s < count);
+  if (count < 1 || count > profile_.frame.screens) return;
+  for (int s = 1; s < profile_.screenRadios; ++s) EnableWindow(kScreenRadioIds[s], s < count);
 }

@@ -23,16 +23,21 @@ class RegistryTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_ = std::string(old);
+    if (const char* old = std::getenv(kMachineRegistryVariable)) savedMachine_ = std::string(old);
     setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    setenv(kMachineRegistryVariable, (dir_ / "machine").c_str(), 1);
   }
   void TearDown() override {
     if (saved_) setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
     else unsetenv("XDG_CONFIG_HOME");
+    if (savedMachine_) setenv(kMachineRegistryVariable, savedMachine_->c_str(), 1);
+    else unsetenv(kMachineRegistryVariable);
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
 
   fs::path KeyFile(const std::string& hive, const std::string& rel) const {
+    if (hive == "HKEY_LOCAL_MACHINE") return dir_ / "machine" / rel;
     return dir_ / "vqd" / "registry" / hive / rel;
   }
   static std::string Read(const fs::path& p) {
@@ -44,6 +49,7 @@ class RegistryTest : public ::testing::Test {
 
   fs::path dir_;
   std::optional<std::string> saved_;
+  std::optional<std::string> savedMachine_;
 };
 
 TEST_F(RegistryTest, RootFollowsXdgConfigHome) {
@@ -55,6 +61,73 @@ TEST_F(RegistryTest, RootFollowsXdgConfigHome) {
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(RegistryRoot(), std::string(home) + "/.config/vqd/registry");
   }
+}
+
+TEST_F(RegistryTest, MachineHiveIsSystemWideUnlessOverridden) {
+  EXPECT_EQ(RegistryHiveFolder(RegistryHive::LocalMachine), (dir_ / "machine").string());
+  EXPECT_EQ(RegistryHiveFolder(RegistryHive::CurrentUser), (dir_ / "vqd" / "registry" / "HKEY_CURRENT_USER").string());
+  for (const char* passedOver : {"", "relative/folder"}) {
+    setenv(kMachineRegistryVariable, passedOver, 1);
+    EXPECT_EQ(RegistryHiveFolder(RegistryHive::LocalMachine), "/var/lib/vqd/registry/HKEY_LOCAL_MACHINE");
+  }
+  unsetenv(kMachineRegistryVariable);
+  EXPECT_EQ(RegistryHiveFolder(RegistryHive::LocalMachine), kMachineRegistryFolder);
+}
+
+TEST_F(RegistryTest, MachineKeysAreReadableByEveryoneAndKeepTheirPermissions) {
+  const mode_t oldMask = umask(022);
+  RegistryKey key;
+  ASSERT_TRUE(key.Create(RegistryHive::LocalMachine, "Software\\ConfVQD_LED"));
+  const fs::path file = KeyFile("HKEY_LOCAL_MACHINE", "Software/ConfVQD_LED.reg");
+  struct stat st {};
+  ASSERT_EQ(stat(file.parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  ASSERT_TRUE(key.SetString("COM port", "COM3"));
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  // An administrator let a group write the key: a rewrite keeps that.
+  ASSERT_EQ(chmod(file.c_str(), 0664), 0);
+  ASSERT_TRUE(key.SetString("COM port", "COM4"));
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0664u);
+  std::string value;
+  EXPECT_TRUE(key.QueryString("COM port", value, 5));
+  EXPECT_EQ(value, "COM4");
+  umask(oldMask);
+}
+
+TEST_F(RegistryTest, MachineHiveThatCannotBeMadeFailsCreate) {
+  // Where the hive folder cannot be made (no rights, or something else in
+  // the way) no key opens and nothing is stored.
+  std::ofstream(dir_ / "machine") << "in the way";
+  RegistryKey key;
+  EXPECT_FALSE(key.Create(RegistryHive::LocalMachine, "Software\\ConfVQD_LED"));
+  EXPECT_FALSE(key.SetString("COM port", "COM2"));
+  EXPECT_EQ(Read(dir_ / "machine"), "in the way");
+  // The user's hive is not touched by it.
+  EXPECT_TRUE(key.Create(RegistryHive::CurrentUser, "Software\\ConfVQD_LED"));
+}
+
+TEST_F(RegistryTest, RememberedTextFallsBackAndReplacesWhatDoesNotFit) {
+  RegistryKey key;
+  const fs::path file = KeyFile("HKEY_LOCAL_MACHINE", "Software/ConfVQD_LED.reg");
+  // Missing: the fallback, stored in its place.
+  EXPECT_EQ(LoadRememberedText(key, RegistryHive::LocalMachine, "Software\\ConfVQD_LED", "COM port", 5, "COM1"), "COM1");
+  EXPECT_FALSE(key.IsOpen());
+  EXPECT_EQ(Read(file), "\"COM port\"=sz:\"COM1\"\n");
+  EXPECT_TRUE(StoreRememberedText(key, RegistryHive::LocalMachine, "Software\\ConfVQD_LED", "COM port", "COM7"));
+  EXPECT_FALSE(key.IsOpen());
+  EXPECT_EQ(LoadRememberedText(key, RegistryHive::LocalMachine, "Software\\ConfVQD_LED", "COM port", 5, "COM1"), "COM7");
+  // Too long for the buffer: replaced by the fallback.
+  EXPECT_TRUE(StoreRememberedText(key, RegistryHive::LocalMachine, "Software\\ConfVQD_LED", "COM port", "COM10"));
+  EXPECT_EQ(LoadRememberedText(key, RegistryHive::LocalMachine, "Software\\ConfVQD_LED", "COM port", 5, "COM1"), "COM1");
+  EXPECT_EQ(Read(file), "\"COM port\"=sz:\"COM1\"\n");
+  // A key that cannot be opened: the fallback, nothing written.
+  fs::remove_all(dir_ / "machine");
+  std::ofstream(dir_ / "machine") << "in the way";
+  EXPECT_EQ(LoadRememberedText(key, RegistryHive::LocalMachine, "Software\\ConfVQD_LED", "COM port", 5, "COM2"), "COM2");
+  EXPECT_FALSE(StoreRememberedText(key, RegistryHive::LocalMachine, "Software\\ConfVQD_LED", "COM port", "COM3"));
+  EXPECT_EQ(Read(dir_ / "machine"), "in the way");
 }
 
 TEST_F(RegistryTest, CreateSetAndQueryRoundTrip) {

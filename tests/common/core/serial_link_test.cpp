@@ -110,6 +110,71 @@ TEST_F(SerialLinkOnMemoryLine, ReadAvailableTakesOnlyWhatIsQueued) {
   EXPECT_TRUE(link.ReadAvailable(100).empty());
 }
 
+// Bytes that come one by one: the first firstMs from now, the others
+// gapsMs[i] after the one before.
+void SendSpaced(MemoryLine& line, int64_t firstMs, const std::vector<int64_t>& gapsMs) {
+  int64_t at = firstMs;
+  line.DeviceSend({0x10}, line.HostMode(), at);
+  for (size_t i = 0; i < gapsMs.size(); ++i) {
+    at += gapsMs[i];
+    line.DeviceSend({static_cast<uint8_t>(0x11 + i)}, line.HostMode(), at);
+  }
+}
+
+TEST_F(SerialLinkOnMemoryLine, ReadFollowsTheReadTimeouts) {
+  SerialLink link;
+  ASSERT_EQ(link.Open("COM3"), 1);
+  uint8_t buf[8];
+  struct Case {
+    const char* what;
+    ReadTimeouts timeouts;
+    int64_t firstMs;
+    std::vector<int64_t> gaps;
+    size_t want;
+    size_t got;
+    int64_t tookMs;
+  };
+  const Case cases[] = {
+      {"no time-outs: what is queued", {}, 0, {1, 1}, 8, 1, 0},
+      {"interval: bytes within 2 ms belong to the read", {2, 0, 0}, 0, {1, 2, 2}, 8, 4, 7},
+      {"interval: a longer pause ends it", {2, 0, 0}, 0, {2, 3}, 8, 2, 4},
+      {"interval: ends when len bytes have come", {2, 0, 0}, 0, {1, 1, 1}, 3, 3, 2},
+      {"total: bounds the whole read", {0, 1, 3}, 0, {6}, 2, 1, 5},
+      {"total: waits for a first byte", {0, 0, 10}, 3, {}, 1, 1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    link.SetReadTimeouts(c.timeouts);
+    SendSpaced(line_, c.firstMs, c.gaps);
+    const int64_t t0 = clock_.NowMs();
+    EXPECT_EQ(link.Read(buf, c.want), c.got);
+    EXPECT_EQ(clock_.NowMs() - t0, c.tookMs);
+    EXPECT_EQ(buf[0], 0x10);
+    clock_.SleepMs(100);
+    link.ReadAvailable(buf, sizeof buf);  // what the read left
+  }
+  // A read that has no first byte and no total time-out returns at once,
+  // whatever the interval.
+  link.SetReadTimeouts({2, 0, 0});
+  const int64_t t0 = clock_.NowMs();
+  EXPECT_EQ(link.Read(buf, 4), 0u);
+  EXPECT_EQ(clock_.NowMs(), t0);
+  // The time-outs belong to the open port.
+  ASSERT_EQ(link.Open("COM3"), 1);
+  EXPECT_EQ(link.GetReadTimeouts(), ReadTimeouts{});
+}
+
+TEST_F(SerialLinkOnMemoryLine, ReapplyLineStateWritesTheSettingsBackUnchanged) {
+  SerialLink link;
+  EXPECT_EQ(link.ReapplyLineState(), 0);  // closed
+  ASSERT_EQ(link.Open("COM3"), 1);
+  ASSERT_EQ(link.SetMode("4800,O,7,2"), 1);
+  const LineMode before = line_.HostMode();
+  EXPECT_EQ(link.ReapplyLineState(), 1);
+  ASSERT_EQ(line_.HostModeChanges().size(), 2u);
+  EXPECT_EQ(line_.HostModeChanges().back(), before);
+}
+
 TEST_F(SerialLinkOnMemoryLine, OpenIsExclusive) {
   SerialLink first;
   SerialLink second;

@@ -197,6 +197,7 @@ TEST(DialogModal, DoModalRunsInitialisationThenTheSeam) {
   ui.onModal = [](Dialog& d) {
     auto& t = static_cast<TestDlg&>(d);
     EXPECT_EQ(t.inits, 1);
+    EXPECT_EQ(t.destroys, 0);
     EXPECT_EQ(t.GetDlgItemText(kText), "init");
     t.SetDlgItemText(kText, "typed");
     t.closeOnOk = true;
@@ -204,6 +205,7 @@ TEST(DialogModal, DoModalRunsInitialisationThenTheSeam) {
     return t.result();
   };
   EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.destroys, 1);  // the window went away with the run
   EXPECT_EQ(dlg.text, "typed");
   ASSERT_EQ(ui.modals.size(), 1u);
   EXPECT_EQ(ui.modals[0].templateId, 500);
@@ -213,6 +215,7 @@ TEST(DialogModal, DoModalRunsInitialisationThenTheSeam) {
   ui.onModal = nullptr;
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
   EXPECT_EQ(dlg.inits, 2);
+  EXPECT_EQ(dlg.destroys, 2);
   EXPECT_EQ(dlg.GetDlgItemText(kText), "typed");
 }
 

@@ -75,7 +75,7 @@ class TestDlg : public Dialog {
 
   // What reached the handlers.
   int inits = 0, oks = 0, cancels = 0, goes = 0, textChanges = 0, textKillFocus = 0, comboChanges = 0,
-      comboFocus = 0;
+      comboFocus = 0, destroys = 0;
   bool closeOnOk = false;
   bool vetoSpin = false;
   std::vector<std::pair<int, int>> spinSteps;
@@ -106,6 +106,7 @@ class TestDlg : public Dialog {
     Dialog::OnCancel();
   }
   void OnTimer(int id) override { ticks.push_back(id); }
+  void OnDestroy() override { ++destroys; }
   void OnSysCommand(unsigned id, intptr_t param) override {
     sysCommands.push_back(id);
     Dialog::OnSysCommand(id, param);

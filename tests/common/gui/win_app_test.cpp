@@ -20,6 +20,27 @@ class TestApp : public WinApp {
   bool InitInstance() override { return RunMainDialog<TestDlg>(); }
 };
 
+// A main dialog that its program builds with an argument.
+class ArgumentApp : public WinApp {
+ public:
+  ArgumentApp() : WinApp("Прибор") {}
+  bool InitInstance() override { return RunMainDialog<Dialog>(TestTemplate()); }
+};
+
+TEST(WinApp, MainDialogMayTakeConstructorArguments) {
+  ScriptedUi ui;
+  ScopedUi scope(&ui);
+  ArgumentApp app;
+  ui.onModal = [&](Dialog& main) {
+    EXPECT_EQ(main.TemplateId(), 500);
+    EXPECT_EQ(app.m_pMainWnd, &main);
+    return IDCANCEL;
+  };
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_EQ(ui.modals.size(), 1u);
+  SetProgramName(QString());
+}
+
 TEST(WinApp, InitInstanceRunsTheMainDialogAsTheMainWindowAndEnds) {
   ScriptedUi ui;
   ScopedUi scope(&ui);

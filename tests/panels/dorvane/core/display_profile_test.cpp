@@ -59,8 +59,8 @@ TEST(VqdProfile, SeriesOfferPrefixesOfBothLists) {
     SCOPED_TRACE(c.label);
     EXPECT_STREQ(s.label, c.label);
     EXPECT_EQ(s.radioId, c.id);
-    EXPECT_EQ(p.lines1to4.names[static_cast<size_t>(s.items1to4 - 1)], c.last1to4);
-    EXPECT_EQ(p.lines5to8.names[static_cast<size_t>(s.items5to8 - 1)], c.last5to8);
+    EXPECT_EQ(s.lines1to4.names[static_cast<size_t>(s.items1to4 - 1)], c.last1to4);
+    EXPECT_EQ(s.lines5to8.names[static_cast<size_t>(s.items5to8 - 1)], c.last5to8);
     EXPECT_EQ(s.testValues, c.values);
   }
   EXPECT_EQ(p.startSeries, 3);

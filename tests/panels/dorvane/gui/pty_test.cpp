@@ -4,17 +4,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <atomic>
-#include <thread>
-
 #include "common/gui/scripted_ui.h"
 #include "panels/dorvane/gui/hexlu_dlg.h"
 #include "tests/support/gui_test_util.h"
-#include "tests/support/scoped_env.h"
+#include "tests/support/served_pty.h"
 #include "tools/sim/display_sim.h"
-#include "tools/sim/pty_server.h"
 
 namespace {
 
@@ -23,27 +17,14 @@ using namespace vqd::gui;
 class HexluOverPty : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(server_.Start(error)) << error;
-    ASSERT_EQ(symlink(server_.SlavePath().c_str(), (ports_.Path() + "/COM3").c_str()), 0);
-    thread_ = std::thread([this] {
-      while (!stop_) server_.Serve(10);
-    });
+    ASSERT_EQ(served_.Error(), "");
     d.Create();
     vqd::test::UserSelect(d.m_cbPort, 3);
   }
-  void StopServer() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-  }
-  void TearDown() override { StopServer(); }
+  void StopServer() { served_.Stop(); }
 
-  vqd::test::TempDir ports_;
-  vqd::test::ScopedEnv env_{"VQD_PORTS", ports_.Path()};
   vqd::sim::DisplaySim unit_;
-  vqd::sim::PtyServer server_{unit_};
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  vqd::test::ServedOnPty served_{unit_, "COM3"};
   ScriptedUi ui;
   ScopedUi scope{&ui};
   CHexluDlg d;

@@ -1,0 +1,55 @@
+// In real time over a pseudo-terminal: Dorvane40 reaches the simulated
+// QMX40 display unit through the port folder, as a person does with
+// vqd-sim qmx40.
+#include <QAbstractButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "common/gui/scripted_ui.h"
+#include "panels/dorvane/gui/hexlu_dlg.h"
+#include "panels/dorvane40/core/qmx40_profile.h"
+#include "tests/support/gui_test_util.h"
+#include "tests/support/served_pty.h"
+#include "tools/sim/display_sim.h"
+
+namespace {
+
+using namespace vqd::gui;
+
+TEST(Hexlu40OverPty, WriteAndTestStreamOnThePortKeptOpen) {
+  vqd::sim::DisplaySim unit({}, dorvane40::Qmx40DisplayProfile());
+  vqd::test::ServedOnPty served(unit, "COM4");
+  ASSERT_EQ(served.Error(), "");
+  ScriptedUi ui;
+  ScopedUi scope(&ui);
+  {
+    CHexluDlg d(dorvane40::Qmx40DisplayProfile());
+    d.Create();
+    vqd::test::UserSelect(d.m_cbPort, 4);
+    vqd::test::UserSelect(d.m_cbLine[2], 21);  // S
+    d.SetDlgItemText(IDC_TIME, "4");
+    d.Button(IDC_WRITE)->click();
+    d.Button(IDC_TEST)->click();
+    QTest::qWait(1300);
+    d.Button(IDC_TEST)->click();
+    QTest::qWait(100);
+  }
+  served.Stop();
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(unit.WritesTaken(), 1);
+  EXPECT_EQ(unit.Layout().codes[2], 20);
+  EXPECT_EQ(unit.Layout().timeS, 4);
+  const auto& frames = unit.TestFrames();
+  ASSERT_GE(frames.size(), 3u);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i].length, 101u);
+    EXPECT_TRUE(frames[i].checksumOk);
+    if (i > 0) {
+      EXPECT_GE(frames[i].timeMs - frames[i - 1].timeMs, 200);
+      EXPECT_LE(frames[i].timeMs - frames[i - 1].timeMs, 500);
+    }
+  }
+  EXPECT_EQ(unit.IncompleteFrames(), 0);
+}
+
+}  // namespace
