@@ -70,6 +70,7 @@ int64_t RealClock::NowMs() {
 }
 
 void RealClock::SleepMs(int64_t ms) {
+  if (ms > 0 && backend_ && backend_->Sleep(ms)) return;
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   else std::this_thread::yield();
 }

@@ -100,6 +100,11 @@ class TimerBackend {
   virtual void SetTimer(TimerTarget* target, int id, int64_t periodMs) = 0;
   virtual void KillTimer(TimerTarget* target, int id) = 0;
   virtual void KillAllTimers(TimerTarget* target) = 0;
+  // A sleep of the real clock. The backend may do the waiting itself (on the
+  // thread of its event loop, so that windows keep painting during a
+  // handler's waits, while its timers' ticks wait until the handler has
+  // returned) and then returns true; false leaves it to a plain sleep.
+  virtual bool Sleep(int64_t /*ms*/) { return false; }
 };
 
 class RealClock : public Clock {

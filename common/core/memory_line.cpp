@@ -95,6 +95,14 @@ bool MemoryLine::HostSetMode(const LineMode& mode) {
   return true;
 }
 
+void MemoryLine::Deliver(uint8_t byte, const LineMode& mode) {
+  // A device may answer by taking devices off or on: go by a copy.
+  const std::vector<LineDevice*> devices = devices_;
+  for (LineDevice* device : devices) {
+    if (device) device->OnByte(*this, byte, mode);
+  }
+}
+
 bool MemoryLine::HostWrite(const uint8_t* data, size_t len) {
   const int64_t now = GetClock().NowMs();
   const int64_t charUs = CharTimeUs(hostMode_);
@@ -102,7 +110,7 @@ bool MemoryLine::HostWrite(const uint8_t* data, size_t len) {
     const uint8_t b = hostMode_.dataBits == 7 ? static_cast<uint8_t>(data[i] & 0x7F) : data[i];
     hostLog_.push_back({now, b, hostMode_});
     if (!paceClock_) {
-      if (device_) device_->OnByte(*this, b, hostMode_);
+      Deliver(b, hostMode_);
       continue;
     }
     lastLeaveUs_ = std::max(lastLeaveUs_, (now + latencyMs_) * 1000) + charUs;
@@ -113,7 +121,7 @@ bool MemoryLine::HostWrite(const uint8_t* data, size_t len) {
       MemoryLine* line = *self;
       if (!line || seq < line->droppedBelow_) return;
       --line->inFlight_;
-      if (line->device_) line->device_->OnByte(*line, b, mode);
+      line->Deliver(b, mode);
     });
   }
   return true;

@@ -51,7 +51,10 @@ class MemoryLine {
   MemoryLine(const MemoryLine&) = delete;
   MemoryLine& operator=(const MemoryLine&) = delete;
 
-  void Attach(LineDevice* device) { device_ = device; }
+  // The device at the other end (the previous ones are taken off).
+  void Attach(LineDevice* device) { devices_.assign(1, device); }
+  // Another device on the same line: it sees every byte as the first does.
+  void AddDevice(LineDevice* device) { devices_.push_back(device); }
 
   // The PC's end; nullptr while another host end is open (exclusive use).
   std::unique_ptr<PortBackend> OpenHost();
@@ -90,13 +93,15 @@ class MemoryLine {
   };
   bool HostSetMode(const LineMode& mode);
   bool HostWrite(const uint8_t* data, size_t len);
+  // Hands a byte from the PC to every device on the line.
+  void Deliver(uint8_t byte, const LineMode& mode);
   bool HostDrain(int64_t maxMs);
   void HostClosed();
   size_t HostQueued();
   size_t HostRead(uint8_t* data, size_t len);
   LineMode HostModeAt(int64_t t) const;
 
-  LineDevice* device_ = nullptr;
+  std::vector<LineDevice*> devices_;
   bool hostOpen_ = false;
   bool vanished_ = false;
   std::vector<uint32_t> refusedBauds_;

@@ -155,12 +155,16 @@ size_t SerialLink::Read(uint8_t* buffer, size_t len) {
 }
 
 size_t SerialLink::ReadAvailable(uint8_t* buffer, size_t capacity) {
+  readFailed_ = true;
   if (!port_) return 0;
   size_t queued = 0;
   if (!port_->QueuedInput(queued)) return 0;
   const size_t want = std::min(queued, capacity);
+  readFailed_ = false;
   if (want == 0) return 0;
-  return Read(buffer, want);
+  const size_t got = Read(buffer, want);
+  readFailed_ = got == 0;
+  return got;
 }
 
 size_t SerialLink::Queued() {

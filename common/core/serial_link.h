@@ -79,6 +79,10 @@ class SerialLink {
   // the read fails or the port is closed.
   size_t ReadAvailable(uint8_t* buffer, size_t capacity);
   std::vector<uint8_t> ReadAvailable(size_t capacity);
+  // Whether the last ReadAvailable failed rather than found nothing queued:
+  // the port could not tell its queue or gave less than it held (an adapter
+  // unplugged, a line hung up, the port closed).
+  bool ReadFailed() const { return readFailed_; }
   // Number of received bytes waiting now; 0 when closed or vanished.
   size_t Queued();
   // Waits until everything written has left the port, at most maxMs; false
@@ -96,6 +100,7 @@ class SerialLink {
  private:
   std::unique_ptr<PortBackend> port_;
   LineMode mode_;
+  bool readFailed_ = false;
   ReadTimeouts timeouts_;
 };
 

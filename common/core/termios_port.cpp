@@ -121,6 +121,7 @@ class TermiosPort : public PortBackend {
   bool QueuedInput(size_t& count) override {
     int n = 0;
     if (ioctl(fd_, FIONREAD, &n) != 0 || n < 0) return false;
+    if (n == 0 && HungUp()) return false;
     count = static_cast<size_t>(n);
     return true;
   }
@@ -136,6 +137,13 @@ class TermiosPort : public PortBackend {
   }
 
  private:
+  // The line is gone: the adapter was unplugged, or the other end of a
+  // pseudo-terminal closed.
+  bool HungUp() {
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  }
+
   // Waits until the bytes written have left; a wait interrupted by a signal
   // is taken up again. false when the driver cannot tell.
   bool DrainOutput() {

@@ -1,6 +1,7 @@
 #include "common/gui/application.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLocale>
 #include <QPointer>
 #include <QStyleFactory>
@@ -44,16 +45,42 @@ void QtTimerBackend::SetTimer(vqd::TimerTarget* target, int id, int64_t periodMs
   if (!timer) {
     timer = new QTimer(this);
     timer->setTimerType(Qt::PreciseTimer);
-    connect(timer, &QTimer::timeout, this, [this, target, id] {
-      // A tick queued before a kill does not reach the target.
-      if (timers_.count({target, id})) target->OnTimerTick(id);
-    });
+    connect(timer, &QTimer::timeout, this, [this, target, id] { Tick(target, id); });
   }
   timer->start(static_cast<int>(std::clamp<int64_t>(periodMs, kMinimumPeriodMs, 0x7FFFFFFF)));
 }
 
+void QtTimerBackend::Tick(vqd::TimerTarget* target, int id) {
+  // A tick queued before a kill does not reach the target.
+  if (!timers_.count({target, id})) return;
+  if (sleeping_ > 0) {
+    held_.insert({target, id});
+    return;
+  }
+  target->OnTimerTick(id);
+}
+
+bool QtTimerBackend::Sleep(int64_t ms) {
+  if (QThread::currentThread() != thread()) return false;
+  ++sleeping_;
+  {
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::milliseconds(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+  if (--sleeping_ == 0 && !held_.empty()) {
+    // Missed periods count once, as the platform's timers do.
+    for (const auto& [target, id] : held_) {
+      QMetaObject::invokeMethod(this, [this, target = target, id = id] { Tick(target, id); }, Qt::QueuedConnection);
+    }
+    held_.clear();
+  }
+  return true;
+}
+
 void QtTimerBackend::KillTimer(vqd::TimerTarget* target, int id) {
   CheckThread("KillTimer");
+  held_.erase({target, id});
   const auto it = timers_.find({target, id});
   if (it == timers_.end()) return;
   it->second->stop();

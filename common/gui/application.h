@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <map>
+#include <set>
 #include <utility>
 
 #include "common/core/clock.h"
@@ -18,6 +19,13 @@ namespace vqd::gui {
 // Window timers of the real clock: one QTimer per (target, id), firing the
 // target's OnTimerTick from the event loop. They belong to the GUI thread:
 // a call from another thread stops the program with a diagnostic.
+//
+// Sleeps of the real clock on the GUI thread (a handler waiting for a
+// device) keep the windows painted: the event loop runs for the sleep's
+// duration without user input, and the ticks of these timers that fall due
+// meanwhile are held and delivered once the handler has returned to the
+// event loop, so that a tick never runs inside a handler's wait. Sleeps on
+// other threads are plain ones.
 class QtTimerBackend : public QObject, public vqd::TimerBackend {
   Q_OBJECT
  public:
@@ -27,12 +35,16 @@ class QtTimerBackend : public QObject, public vqd::TimerBackend {
   void SetTimer(vqd::TimerTarget* target, int id, int64_t periodMs) override;
   void KillTimer(vqd::TimerTarget* target, int id) override;
   void KillAllTimers(vqd::TimerTarget* target) override;
+  bool Sleep(int64_t ms) override;
   bool Running(vqd::TimerTarget* target, int id) const { return timers_.count({target, id}) != 0; }
 
  private:
+  void Tick(vqd::TimerTarget* target, int id);
   void CheckThread(const char* operation) const;
 
   std::map<std::pair<vqd::TimerTarget*, int>, QTimer*> timers_;
+  int sleeping_ = 0;
+  std::set<std::pair<vqd::TimerTarget*, int>> held_;
 };
 
 // Called by a program's main right after constructing its QApplication:

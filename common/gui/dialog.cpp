@@ -147,6 +147,7 @@ QWidget* Dialog::CreateControl(const ControlEntry& ctl) {
       auto* e = new QLineEdit(ctl.text, this);
       e->setReadOnly(ctl.Has(kReadOnly));
       if (ctl.Has(kNumber)) e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+      if (ctl.Has(kPassword)) e->setEchoMode(QLineEdit::Password);
       return e;
     }
     case ControlKind::DropList: {

@@ -42,6 +42,7 @@ enum ControlFlag : unsigned {
   kNumber = 1u << 7,      // edits: typing takes digits only
   kNotify = 1u << 8,      // labels: a click raises STN_CLICKED
   kSort = 1u << 9,        // drop-down lists: AddString keeps the items sorted
+  kPassword = 1u << 10,   // edits: characters shown as password characters
 };
 
 struct ControlEntry {

@@ -51,11 +51,6 @@ void InsertGrowing(std::vector<T>& items, size_t index, const T& value, const T&
   items.insert(items.begin() + static_cast<std::ptrdiff_t>(index), value);
 }
 
-std::pair<uint16_t, uint16_t> DefaultSetpointPair(std::string_view name) {
-  if (IsFrequencyRow(name)) return {kDefaultFrequencySetpointLow, kDefaultFrequencySetpointHigh};
-  return {kDefaultSetpointLow, kDefaultSetpointHigh};
-}
-
 // The names of the file rows that carry a scale record and a setpoint pair.
 std::vector<std::string> RecordRowNames(const std::vector<ConfigFileRow>& rows) {
   std::vector<std::string> names;
@@ -105,6 +100,11 @@ std::string ShownCoefficientText(std::string_view storedName, std::string_view f
 }
 
 // ---- writing -------------------------------------------------------------------
+
+std::pair<uint16_t, uint16_t> DefaultSetpointPair(std::string_view name) {
+  if (IsFrequencyRow(name)) return {kDefaultFrequencySetpointLow, kDefaultFrequencySetpointHigh};
+  return {kDefaultSetpointLow, kDefaultSetpointHigh};
+}
 
 ConfigFileFields StoreConfiguration(const Configuration& c) {
   ConfigFileFields f;

@@ -14,8 +14,10 @@
 //   after 29 (TCP port 80), after 30   0        1         1
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "mirtal/core/config_file.h"
 #include "mirtal/core/configuration.h"
@@ -31,6 +33,10 @@ std::string FileCoefficientText(std::string_view name, std::string_view template
 // times 5000 (50000 for "Частота"), "%.3f" of the number for registers
 // without scaling, empty for the time and power-factor rows.
 std::string ShownCoefficientText(std::string_view storedName, std::string_view fileText);
+
+// The setpoint pair of a register that has none of its own: 500 and 5500,
+// 49500 and 50500 for a frequency register.
+std::pair<uint16_t, uint16_t> DefaultSetpointPair(std::string_view name);
 
 // The file fields of a configuration, with the parts its flags select: a
 // legacy device's file ends after field 7, one without the extended

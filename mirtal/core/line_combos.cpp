@@ -59,7 +59,11 @@ LineModeDecoding DecodePortMode(vqd::LineModeByte mode, LineCombos& combos) {
   combos.baud.SelectPrefix(line.baud == 0 ? std::string() : std::to_string(line.baud));
   combos.stop.SelectPrefix(line.stopBits == vqd::StopBits::Two ? "2" : "1");
   combos.parity.SelectPrefix(vqd::ParityWord(line.parity));
-  if (line.dataBits == 8) return {vqd::kProtocolModbusRtu, kTransferRtu};
+  return DecodeLineModeProtocol(mode);
+}
+
+LineModeDecoding DecodeLineModeProtocol(vqd::LineModeByte mode) {
+  if (vqd::DecodeLineMode(mode).dataBits == 8) return {vqd::kProtocolModbusRtu, kTransferRtu};
   return {vqd::kProtocolModbusAscii, kTransferAscii};
 }
 

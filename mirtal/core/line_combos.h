@@ -61,6 +61,8 @@ struct LineModeDecoding {
 // the next encoding writes the rate it shows. Stop bits "2" or "1"; parity
 // "ЧЕТ" for bits 6..5 = 2, "НЕЧЕТ" for 3, "НЕТ" for 0 and 1.
 LineModeDecoding DecodePortMode(vqd::LineModeByte mode, LineCombos& combos);
+// The protocol code and transfer mode alone, without the combos.
+LineModeDecoding DecodeLineModeProtocol(vqd::LineModeByte mode);
 
 // Models below 1000 (also 0, before any device or file) cannot run 38400,
 // 56000 or 64000: the combo selects "19200" instead, without a message. The

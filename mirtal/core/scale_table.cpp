@@ -176,4 +176,15 @@ std::string RowUnitText(std::string_view name, uint8_t recordFlags) {
   return unit;
 }
 
+RecomputeResult RecomputeScaleRecords(Configuration& c) {
+  ScaleContext ctx;
+  ctx.model = static_cast<unsigned>(c.model);
+  ctx.mappedModel = c.mappedModel;
+  ctx.wiring = c.wiring;
+  ctx.nominalPresetIndex = c.nominalPresetIndex;
+  ctx.ratioBlock = c.ratioBlock;
+  ctx.reverseFlags = c.reverseFlags;
+  return RecomputeScaleTable(c.registers, ctx, c.scaleRecords);
+}
+
 }  // namespace mirtal

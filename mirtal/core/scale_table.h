@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/core/scale_record.h"
+#include "mirtal/core/configuration.h"
 #include "mirtal/core/register_tables.h"
 #include "mirtal/core/wiring.h"
 
@@ -82,6 +83,10 @@ struct RecomputeResult {
 RecomputeResult RecomputeScaleTable(const RegisterModel& regs, const ScaleContext& ctx,
                                     std::vector<uint8_t>& scaleRecords);
 
+
+// RecomputeScaleTable on a configuration's own values: its list rows,
+// preset, ratios, wiring and reverse flags.
+RecomputeResult RecomputeScaleRecords(Configuration& config);
 
 // Unit text of a register: the prefix of the record's flags ("m", "k",
 // "M", "G") followed by the base unit of the name's quantity ("V", "A",

@@ -3,6 +3,7 @@
 #include "common/core/checksum.h"
 #include "common/core/clock.h"
 #include "common/core/modbus_ascii.h"
+#include "common/core/text.h"
 
 namespace mirtal {
 
@@ -105,6 +106,10 @@ uint16_t EnterServiceMode(vqd::SerialLink& port, ServiceModeHost& host) {
   return word;
 }
 
+bool WakeIntoServiceMode(vqd::SerialLink& port, ServiceModeHost& host) {
+  return EnterServiceMode(port, host) != kNoServiceMode || EnterServiceMode(port, host) != kNoServiceMode;
+}
+
 std::vector<uint8_t> RtuFrame(const std::vector<uint8_t>& body) {
   std::vector<uint8_t> frame = body;
   vqd::AppendCrc16(frame);
@@ -119,5 +124,44 @@ std::vector<uint8_t> IdentifyRequest(bool rtu, uint16_t id) {
 }
 
 std::vector<uint8_t> PasswordProbe() { return RtuFrame({0x01, 0x65, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}); }
+
+std::string PadPassword(std::string_view utf8) {
+  std::string text(utf8);
+  for (size_t n = vqd::Utf8Length(text); n < kPasswordLength; ++n) text.push_back(' ');
+  return text;
+}
+
+PasswordField PasswordBytes(std::string_view utf8) {
+  const std::string bytes = vqd::Utf8ToCp1251(PadPassword(utf8));
+  PasswordField field;
+  for (size_t i = 0; i < field.size(); ++i) field[i] = static_cast<uint8_t>(bytes[i]);
+  return field;
+}
+
+std::vector<uint8_t> WriteRequest(const std::vector<uint8_t>& image, bool rtu) {
+  std::vector<uint8_t> body = {0x01, 0x65};
+  body.insert(body.end(), image.begin(), image.end());
+  return rtu ? RtuFrame(body) : AsciiFrame(body);
+}
+
+std::vector<uint8_t> PasswordChangeFrame(std::string_view currentUtf8, std::string_view newUtf8) {
+  std::vector<uint8_t> body = {0x01, 0x6F, 0x0A};
+  const PasswordField current = PasswordBytes(currentUtf8);
+  const PasswordField next = PasswordBytes(newUtf8);
+  body.insert(body.end(), current.begin(), current.end());
+  body.insert(body.end(), next.begin(), next.end());
+  return RtuFrame(body);
+}
+
+ClockRequest ClockSyncRequest(uint16_t clockRegister, const std::array<uint8_t, 7>& time) {
+  std::vector<uint8_t> body = {0x01, 0x10, static_cast<uint8_t>(clockRegister >> 8),
+                               static_cast<uint8_t>(clockRegister & 0xFF), 0x00, 0x03};
+  ClockRequest request;
+  request.echo.assign(body.begin() + 1, body.end());
+  body.push_back(0x07);
+  body.insert(body.end(), time.begin(), time.end());
+  request.frame = AsciiFrame(body);
+  return request;
+}
 
 }  // namespace mirtal

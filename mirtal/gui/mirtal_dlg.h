@@ -13,9 +13,12 @@
 //   mirtal_dlg_ports.cpp     device port and protocol settings
 //   mirtal_dlg_registers.cpp register list, table operations, columns 5..9
 //   mirtal_dlg_service.cpp   requests of the service protocol
-//   mirtal_dlg_pending.cpp   handlers of the transactions
+//   mirtal_dlg_transactions.cpp  read, verify, write, clock and OnTimer
+//   mirtal_dlg_image.cpp     the configuration image to and from the dialog
+//   mirtal_dlg_config.cpp    the configuration as plain values and back
 //   mirtal_dlg_files.cpp     the configuration file: save and open
 //   new_adr_dlg.cpp          the register properties dialog (CNewAdrDlg)
+//   passwor_dlg.cpp          the password dialog (PassworDlg)
 #pragma once
 
 #include <QColor>
@@ -31,6 +34,8 @@
 #include "common/core/registry.h"
 #include "common/core/serial_link.h"
 #include "common/gui/dialog.h"
+#include "mirtal/core/configuration.h"
+#include "mirtal/core/device_image.h"
 #include "mirtal/core/register_tables.h"
 #include "mirtal/core/service_protocol.h"
 #include "mirtal/gui/resource.h"
@@ -256,6 +261,58 @@ class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
   // The remembered PC port: reads it from the registry into m_strPort, or
   // stores "COM1" when there is none.
   void LoadRememberedPort();
+
+  // ---- transactions with the transducer (mirtal_dlg_transactions.cpp)
+  // The dialog's timers: the reply time-out (one shot), the progress tick
+  // and the hold of the service mode.
+  static constexpr int kReplyTimer = 1;
+  static constexpr int kProgressTimer = 2;
+  static constexpr int kServiceModeTimer = 3;
+  // The reply evaluation is repeating a request after a reply with a bad
+  // start: the handler it calls goes on with the same transaction.
+  bool m_bRepeatingRequest = false;
+  // Opens m_strPort when the port is closed; false (with the message) when
+  // it cannot.
+  bool OpenTransactionPort();
+  // Wakes the transducer, at most twice; true in service mode (the session
+  // flags are set), false after falling back to MODBUS ASCII.
+  bool EnterServiceSession();
+  // The write's password probe and, when the transducer asks for it, the
+  // password dialog; true when the write goes on.
+  bool ProbePassword();
+  // "Идет процесс записи" while a write awaits its reply.
+  bool RefusedWhileWriting();
+  // Read and verify: the identify request, the progress tick, the bar.
+  void SendIdentifyWithProgress();
+  void StartProgress(int step);
+  void OnProgressTick();
+  void OnReplyTimer();
+  void OnRefusal(uint8_t function, const std::vector<uint8_t>& payload);
+  void RepeatRequest(bool writing);
+  // The evaluation's ending "Ошибка при приеме данных" with the port closed.
+  void EndWithReceiveError();
+  void ClosePort() { m_port.Close(); }
+
+  // ---- the configuration image (mirtal_dlg_image.cpp)
+  // Builds the write form of the dialog's configuration into ImageBuffer
+  // (with the password in front when m_bPasswordSent is set).
+  void BuildDeviceImage();
+  // Decodes the read form in ImageBuffer into the dialog. An image that
+  // ends early changes nothing and gives false.
+  bool ParseDeviceImage();
+  // Compares an image the transducer returned with ImageBuffer and reports
+  // the result; equal images are shown in the dialog.
+  void CheckReturnedImage(const std::vector<uint8_t>& received);
+  void ApplyParsedImage(const mirtal::ParsedImage& parsed);
+
+  // ---- the configuration as plain values (mirtal_dlg_config.cpp)
+  // The dialog's configuration: its members, the ASDU type of its combo
+  // (when one is selected), the option bits of their checks, the line modes
+  // of the port combos and the IP address controls.
+  mirtal::Configuration TakeConfiguration();
+  // The members a configuration holds (the controls follow with the
+  // caller's data exchange).
+  void ApplyConfigurationMembers(mirtal::Configuration& config);
 
   // ---- configuration file (mirtal_dlg_files.cpp)
   // Full path of the file last saved or opened (m_strConfigFileName holds

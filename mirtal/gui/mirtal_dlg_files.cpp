@@ -57,63 +57,6 @@ void TakeFileName(CMirtalDlg& dlg, const QString& path) {
   dlg.m_strConfigFilePath = ToUtf8(path);
 }
 
-// The members that the dialog and a configuration hold alike, moved one
-// way or the other.
-enum class Direction { kToConfiguration, kToDialog };
-
-void ExchangeMembers(CMirtalDlg& d, mirtal::Configuration& c, Direction direction) {
-  auto link = [direction](auto& member, auto& value) {
-    if (direction == Direction::kToConfiguration) value = member;
-    else member = value;
-  };
-  link(d.m_nModel, c.model);
-  link(d.m_bMappedModel, c.mappedModel);
-  link(d.Registers, c.registers);
-  link(d.m_nAddress1, c.address1);
-  link(d.m_nProtocol1, c.protocol1);
-  link(d.m_nTransferMode, c.transferMode);
-  link(d.m_nCellSize, c.cellSize);
-  link(d.m_nWiring, c.wiring);
-  link(d.m_nAsduAddressSize, c.asduAddressSize);
-  link(d.m_nIoaSize, c.ioaSize);
-  link(d.m_nAsduType, c.asduType);
-  link(d.m_nCotSize, c.cotSize);
-  link(d.m_nIecOptions, c.iecOptions);
-  link(d.m_bReturnAsdu, c.returnAsdu);
-  link(d.NominalPresetIndex, c.nominalPresetIndex);
-  link(d.ScaleRecords, c.scaleRecords);
-  link(d.RatioBlock, c.ratioBlock);
-  link(d.SetpointWords, c.setpoints);
-  link(d.ReverseFlags, c.reverseFlags);
-  link(d.m_nAddress2, c.address2);
-  link(d.m_nProtocol2, c.protocol2);
-  link(d.m_bCyclic, c.cyclic);
-  link(d.m_nCyclicPeriod, c.cyclicPeriod);
-  link(d.m_nTcpPort, c.tcpPort);
-  link(d.m_bLegacyDevice, c.legacyDevice);
-  link(d.m_bExtendedProtocol, c.extendedProtocol);
-  link(d.m_bEthernet, c.ethernet);
-}
-
-// The dialog's configuration as the file writer needs it; the ASDU type is
-// taken from its combo, the option bits from their checks and the line
-// modes from the port combos.
-mirtal::Configuration TakeConfiguration(CMirtalDlg& d) {
-  // A combo without a selection leaves the type as it is.
-  if (const std::optional<uint8_t> type = mirtal::ComboNumber(mirtal_gui::SelectedText(d.m_cbAsduType))) {
-    d.m_nAsduType = *type;
-  }
-  d.ChecksToIecOptions();
-  mirtal::Configuration c;
-  ExchangeMembers(d, c, Direction::kToConfiguration);
-  c.lineMode1 = d.EncodePort1Mode();
-  c.lineMode2 = d.EncodePort2Mode();
-  if (d.m_ipAddress) d.m_ipAddress->GetAddress(c.ipAddress);
-  if (d.m_ipMask) d.m_ipMask->GetAddress(c.ipMask);
-  if (d.m_ipGateway) d.m_ipGateway->GetAddress(c.ipGateway);
-  return c;
-}
-
 // Port 1's protocol list as a loaded file leaves it: "MODBUS RTU",
 // "MODBUS ASCII", "МЭК-101", with "ExtDev" on top for the Ethernet variant,
 // and the item of the loaded protocol selected (none for "ExtDev" without
@@ -139,7 +82,7 @@ void ShowLoadedConfiguration(CMirtalDlg& d, mirtal::Configuration& c, const mirt
   // values the file gave.
   d.DecodePort1Mode(c.lineMode1);
   d.DecodePort2Mode(c.lineMode2);
-  ExchangeMembers(d, c, Direction::kToDialog);
+  d.ApplyConfigurationMembers(c);
   d.ShowRegisterList();
   d.m_nWiringRadio = c.wiring == kThreeWire ? 0 : 1;
   d.IecOptionsToChecks();
@@ -181,7 +124,7 @@ void CMirtalDlg::OnBnClickedSave() {
   const std::optional<QString> path = Ui().FileDialog(this, DatFileDialog(false));
   if (path) {
     const std::vector<uint8_t> bytes =
-        mirtal::EncodeConfigFile(mirtal::StoreConfiguration(TakeConfiguration(*this)));
+        mirtal::EncodeConfigFile(mirtal::StoreConfiguration(TakeConfiguration()));
     const vqd::FileWriteResult written = vqd::WriteFileAtomically(LocalPath(*path), bytes);
     if (!written.ok()) {
       // The previous file, if there was one, is as it was.
@@ -207,7 +150,7 @@ void CMirtalDlg::OnBnClickedOpen() {
     FileMessage(*this, kCannotRead, *path, mirtal::ConfigFileErrorText(decoded.error));
     return;
   }
-  mirtal::Configuration config = TakeConfiguration(*this);
+  mirtal::Configuration config = TakeConfiguration();
   const mirtal::ConfigurationLoad load = mirtal::LoadConfiguration(decoded.fields, config);
   TakeFileName(*this, *path);
   ShowLoadedConfiguration(*this, config, load);

@@ -32,6 +32,7 @@ const char* ModbusUsage() {
          "  --silent-every N  leave every N-th request unanswered\n"
          "  --split N         send every reply in N pieces, --gap MS apart (default 40)\n"
          "  --bad-checksum    send replies with a wrong CRC or LRC\n"
+         "  --refuse-clock    refuse clock writes (exception 4)\n"
          "  IEC 60870-5 (the same register map; an IOA is a register address):\n"
          "  --iec101          answer IEC 60870-5-101 on the terminal instead of MODBUS\n"
          "  --iec104 PORT     serve IEC 60870-5-104 on 127.0.0.1:PORT\n"
@@ -108,6 +109,10 @@ bool ParseModbusOption(int argc, char** argv, int& i, ModbusOptions& options) {
   ModbusSlaveConfig& c = options.slave;
   if (a == "--bad-checksum") {
     c.badChecksum = true;
+    return true;
+  }
+  if (a == "--refuse-clock") {
+    c.refuseClock = true;
     return true;
   }
   static constexpr std::string_view kWithValue[] = {"--address", "--model", "--line",         "--tcp",

@@ -173,6 +173,8 @@ std::optional<std::vector<uint8_t>> ModbusSlave::Answer(uint8_t address, const s
                                    [&](const ModbusRegister& r) { return r.address == start; });
     if (values.size() != byteCount) {
       answer = exception(3);
+    } else if (config_.refuseClock) {
+      answer = exception(4);
     } else if (!known) {
       answer = exception(2);
     } else {

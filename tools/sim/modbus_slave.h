@@ -52,6 +52,7 @@ struct ModbusSlaveConfig {
   int splitParts = 1;         // the reply leaves in this many pieces,
   int splitGapMs = 40;        // this far apart
   bool badChecksum = false;   // the reply's CRC or LRC is wrong
+  bool refuseClock = false;   // writes to the clock get exception 4
 };
 
 class ModbusSlave : public SimDevice, public LineDevice, public StreamDevice {

@@ -1,11 +1,17 @@
 #include "tools/sim/transducer_sim.h"
 
 #include <algorithm>
+#include <array>
 
 #include "common/core/checksum.h"
 #include "common/core/clock.h"
 #include "common/core/format.h"
 #include "common/core/modbus_ascii.h"
+#include "common/core/text.h"
+#include "mirtal/core/device_image.h"
+#include "mirtal/core/register_tables.h"
+#include "mirtal/core/service_protocol.h"
+#include "tools/sim/transducer_image.h"
 
 namespace vqd::sim {
 
@@ -26,7 +32,44 @@ bool IsPulseLine(const LineMode& m, bool framingKnown) {
   return LineIs(m, framingKnown, 76800, 8, Parity::None) || LineIs(m, framingKnown, 4800, 8, Parity::None);
 }
 
+constexpr uint8_t kIdentify = 0x64;
+constexpr uint8_t kWrite = 0x65;
+constexpr uint8_t kPasswordChange = 0x6F;
+constexpr uint8_t kExceptionFlag = 0x80;
+constexpr uint8_t kWrongPasswordCode = 4;
+constexpr size_t kPasswordChangeLength = 13;  // without the CRC
+constexpr size_t kShortReplyLength = 3;
+
+struct FaultName {
+  const char* name;
+  TransducerConfig::Fault fault;
+};
+constexpr FaultName kFaultNames[] = {
+    {"silence", TransducerConfig::Fault::Silence},
+    {"short-reply", TransducerConfig::Fault::ShortReply},
+    {"bad-start", TransducerConfig::Fault::BadStartOnce},
+    {"bad-start-twice", TransducerConfig::Fault::BadStartTwice},
+    {"no-lf", TransducerConfig::Fault::NoLineFeed},
+    {"bad-checksum", TransducerConfig::Fault::BadChecksum},
+    {"short-echo", TransducerConfig::Fault::ShortEcho},
+    {"short-image", TransducerConfig::Fault::ShortImage},
+};
+
+uint8_t High(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
+uint8_t Low(uint16_t v) { return static_cast<uint8_t>(v & 0xFF); }
+
 }  // namespace
+
+std::optional<TransducerConfig::Fault> FaultFromName(std::string_view name) {
+  for (const FaultName& f : kFaultNames) {
+    if (name == f.name) return f.fault;
+  }
+  return std::nullopt;
+}
+
+const char* FaultNames() {
+  return "silence, short-reply, bad-start, bad-start-twice, no-lf, bad-checksum, short-echo, short-image";
+}
 
 TransducerSim::TransducerSim(TransducerConfig config) : config_(std::move(config)) {}
 
@@ -121,14 +164,12 @@ void TransducerSim::OnAsciiChar(uint8_t c) {
   ascii_.clear();
   if (body.size() < 2) return;
 
-  if (body[0] == 0x00 && body[1] == 0x64) {
+  if (body[0] == 0x00 && body[1] == kIdentify) {
     ++probes_;
     Note("MODBUS ASCII probe");
     if (config_.kind == TransducerConfig::Kind::Legacy) {
       // 13 characters: address, function and the device word.
-      Send(BuildAsciiFrame({0x01, 0x64, static_cast<uint8_t>(config_.deviceWord >> 8),
-                            static_cast<uint8_t>(config_.deviceWord & 0xFF)}),
-           AsciiMode());
+      Send(BuildAsciiFrame({0x01, kIdentify, High(config_.deviceWord), Low(config_.deviceWord)}), AsciiMode());
     }
     return;
   }
@@ -147,32 +188,166 @@ void TransducerSim::OnRtuByte(uint8_t b) {
   }
 }
 
+uint16_t TransducerSim::DeviceId() const {
+  if (config_.deviceId) return *config_.deviceId;
+  return mirtal::DeviceCodeOf(config_.model, mirtal::DeviceIdFromModel(config_.model) != 0);
+}
+
+const std::vector<uint8_t>& TransducerSim::StoredImage() {
+  if (config_.image.empty()) {
+    config_.image = sim::StoredImage(
+        FactoryConfiguration(config_.model, config_.kind == TransducerConfig::Kind::Service, config_.ethernet));
+  }
+  return config_.image;
+}
+
+std::vector<uint8_t> TransducerSim::Trailer() {
+  const int length = config_.trailerLength.value_or(config_.firmware.size() == 4 ? 8 : 9);
+  return DeviceTrailer(config_.firmware, StoredImage(), length);
+}
+
+std::vector<uint8_t> TransducerSim::Refusal(uint8_t function) const {
+  const uint16_t id = DeviceId();
+  return {config_.address, static_cast<uint8_t>(function | kExceptionFlag), High(id), Low(id)};
+}
+
+void TransducerSim::Reply(std::vector<uint8_t> out, bool rtu, ReplyKind kind) {
+  using Fault = TransducerConfig::Fault;
+  const Fault fault = config_.fault;
+  if (fault == Fault::Silence) {
+    Note("fault: no reply");
+    return;
+  }
+  // The image or the echo after the address and the function, cut short.
+  if ((fault == Fault::ShortImage && kind == ReplyKind::Image) || (fault == Fault::ShortEcho && kind == ReplyKind::Echo)) {
+    out.resize(2 + (out.size() - 2) / 2);
+    Note("fault: image cut short");
+  }
+  std::vector<uint8_t> frame = out;
+  if (rtu) AppendCrc16(frame);
+  else frame = BuildAsciiFrame(out);
+  if (fault == Fault::ShortReply) {
+    frame.resize(kShortReplyLength);
+    Note("fault: reply of three bytes");
+  }
+  if (fault == Fault::BadChecksum) {
+    frame[frame.size() - (rtu ? 1 : 3)] ^= 0x01;
+    Note("fault: wrong checksum");
+  }
+  if (!rtu && fault == Fault::NoLineFeed) {
+    frame.pop_back();
+    Note("fault: no line feed");
+  }
+  const int badStarts = fault == Fault::BadStartOnce ? 1 : fault == Fault::BadStartTwice ? 2 : 0;
+  if (!rtu && badStartsSent_ < badStarts) {
+    ++badStartsSent_;
+    frame[0] = '?';
+    Note("fault: reply without ':'");
+  }
+  Send(frame, rtu ? ServiceMode() : AsciiMode());
+}
+
 void TransducerSim::HandleRequest(const std::vector<uint8_t>& body, bool rtu) {
   if (body.size() < 2) return;
   const uint8_t function = body[1];
-  auto reply = [&](const std::vector<uint8_t>& out) {
-    if (rtu) {
-      std::vector<uint8_t> frame = out;
-      AppendCrc16(frame);
-      Send(frame, ServiceMode());
-    } else {
-      Send(BuildAsciiFrame(out), AsciiMode());
-    }
-  };
-  if (function == 0x64 && body.size() >= 4) {
-    const uint16_t id = static_cast<uint16_t>(body[2] << 8 | body[3]);
-    if (id != config_.deviceId) {
-      Note(Format("identify with ID 0x%04X refused", id));
-      reply({0x01, 0xE4, static_cast<uint8_t>(config_.deviceId >> 8), static_cast<uint8_t>(config_.deviceId & 0xFF)});
-      return;
-    }
-    Note("identify: configuration image sent");
-    std::vector<uint8_t> out = {0x01, 0x64};
-    out.insert(out.end(), config_.image.begin(), config_.image.end());
-    reply(out);
+  if (function == kIdentify && body.size() >= 4) Identify(body, rtu);
+  else if (function == kWrite) Write(body, rtu);
+  else if (function == kPasswordChange && rtu) ChangePassword(body);
+  else if (function != 0x10) Note(Format("function 0x%02X not simulated", function));
+}
+
+void TransducerSim::Identify(const std::vector<uint8_t>& body, bool rtu) {
+  const uint16_t id = static_cast<uint16_t>(body[2] << 8 | body[3]);
+  // In MODBUS ASCII the configurator names a mapped model by its number.
+  const bool byNumber = !rtu && id == static_cast<uint16_t>(config_.model & 0xFFFF);
+  if (id != DeviceId() && !byNumber) {
+    Note(Format("identify with ID 0x%04X refused: this transducer is 0x%04X", id, DeviceId()));
+    Reply(Refusal(kIdentify), rtu);
     return;
   }
-  Note(Format("function 0x%02X not simulated", function));
+  Note("identify: configuration image sent");
+  std::vector<uint8_t> out = {config_.address, kIdentify};
+  const std::vector<uint8_t>& image = StoredImage();
+  out.insert(out.end(), image.begin(), image.end());
+  const std::vector<uint8_t> trailer = Trailer();
+  out.insert(out.end(), trailer.begin(), trailer.end());
+  Reply(out, rtu, ReplyKind::Image);
+}
+
+void TransducerSim::Write(const std::vector<uint8_t>& body, bool rtu) {
+  std::vector<uint8_t> data(body.begin() + 2, body.end());
+  const bool probe = data.size() == mirtal::kPasswordLength &&
+                     std::all_of(data.begin(), data.end(), [](uint8_t b) { return b == 0xFF; });
+  const bool passwordAsked = rtu && !config_.password.empty();
+  if (probe) {
+    if (passwordAsked) {
+      Note("password probe: the password is asked for");
+      Reply({config_.address, static_cast<uint8_t>(kWrite | kExceptionFlag), kWrongPasswordCode}, rtu);
+    } else {
+      Note("password probe: no password needed");
+      Reply(Refusal(kWrite), rtu);
+    }
+    return;
+  }
+  if (passwordAsked) {
+    const mirtal::PasswordField expected = mirtal::PasswordBytes(config_.password);
+    if (data.size() < expected.size() || !std::equal(expected.begin(), expected.end(), data.begin())) {
+      Note("write refused: wrong password");
+      Reply({config_.address, static_cast<uint8_t>(kWrite | kExceptionFlag), kWrongPasswordCode}, rtu);
+      return;
+    }
+    data.erase(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(expected.size()));
+  }
+  if (data.size() < 3 || (data[0] << 8 | data[1]) != DeviceId()) {
+    Note("write refused: an image for another transducer");
+    Reply(Refusal(kWrite), rtu);
+    return;
+  }
+  // The address byte becomes the frame address; the rest is stored.
+  config_.address = data[2];
+  data.erase(data.begin() + 2);
+  config_.image = data;
+  ++writes_;
+  Note(Format("write: configuration of %zu bytes stored", data.size()));
+  std::vector<uint8_t> out = {config_.address, kWrite};
+  out.insert(out.end(), data.begin(), data.end());
+  const std::vector<uint8_t> trailer = Trailer();
+  out.insert(out.end(), trailer.begin(), trailer.end());
+  Reply(out, rtu, ReplyKind::Echo);
+}
+
+void TransducerSim::ChangePassword(const std::vector<uint8_t>& body) {
+  const mirtal::PasswordField current = mirtal::PasswordBytes(config_.password);
+  const size_t n = mirtal::kPasswordLength;
+  if (body.size() != kPasswordChangeLength || body[2] != 2 * n ||
+      !std::equal(current.begin(), current.end(), body.begin() + 3)) {
+    Note("password change refused");
+    Reply({config_.address, static_cast<uint8_t>(kPasswordChange | kExceptionFlag), kWrongPasswordCode}, true);
+    return;
+  }
+  config_.password = Cp1251ToUtf8(std::string(body.begin() + 3 + static_cast<std::ptrdiff_t>(n), body.end()));
+  Note("password changed");
+  Reply(body, true);
+}
+
+// ---- the whole transducer ----------------------------------------------------------
+
+namespace {
+
+ModbusSlaveConfig SlaveOf(const TransducerConfig& config) {
+  ModbusSlaveConfig slave;
+  slave.address = config.address;
+  slave.map = BuiltInRegisterMap(config.model);
+  return slave;
+}
+
+}  // namespace
+
+TransducerOnLine::TransducerOnLine(TransducerConfig config) : service(config), modbus(SlaveOf(config)) {}
+
+void TransducerOnLine::AttachTo(MemoryLine& line) {
+  line.Attach(&service);
+  line.AddDevice(&modbus);
 }
 
 }  // namespace vqd::sim

@@ -198,12 +198,58 @@ TEST_F(SerialLinkOnMemoryLine, VanishedLineFailsQuietly) {
   ASSERT_EQ(link.SetMode("9600,N,8,1"), 1);
   line_.DeviceSend({1, 2, 3}, line_.HostMode());
   ASSERT_TRUE(link.Write({0x10, 0x20}));
-  line_.SetVanished(true);
   uint8_t buf[8];
+  EXPECT_EQ(link.ReadAvailable(buf, 0), 0u);
+  EXPECT_FALSE(link.ReadFailed());  // nothing taken is no failure
+  line_.SetVanished(true);
   EXPECT_EQ(link.ReadAvailable(buf, sizeof buf), 0u);
+  // Told apart from a line that is merely quiet.
+  EXPECT_TRUE(link.ReadFailed());
   EXPECT_FALSE(link.Write({0x30}));
   EXPECT_EQ(link.SetMode("19200,E,8,1"), 0);
   EXPECT_EQ(line_.HostBytes(), (std::vector<uint8_t>{0x10, 0x20}));
+}
+
+TEST_F(SerialLinkOnMemoryLine, ReadFailedOnlyWhenThePortCannotBeRead) {
+  SerialLink link;
+  uint8_t buf[8];
+  EXPECT_EQ(link.ReadAvailable(buf, sizeof buf), 0u);
+  EXPECT_TRUE(link.ReadFailed());  // closed
+  ASSERT_EQ(link.Open("COM3"), 1);
+  EXPECT_EQ(link.ReadAvailable(buf, sizeof buf), 0u);
+  EXPECT_FALSE(link.ReadFailed());  // quiet
+  line_.DeviceSend({7}, line_.HostMode());
+  EXPECT_EQ(link.ReadAvailable(buf, sizeof buf), 1u);
+  EXPECT_FALSE(link.ReadFailed());
+}
+
+// Two devices on one line (a transducer's service protocol and its MODBUS
+// side) both see what the PC sends, and both answer on it.
+TEST_F(SerialLinkOnMemoryLine, EveryDeviceOnTheLineSeesEachByte) {
+  struct Echo : LineDevice {
+    explicit Echo(uint8_t tag) : tag(tag) {}
+    void OnByte(MemoryLine& line, uint8_t byte, const LineMode& mode) override {
+      seen.push_back(byte);
+      line.DeviceSend({tag}, mode);
+    }
+    uint8_t tag;
+    std::vector<uint8_t> seen;
+  };
+  Echo first(0xA1);
+  Echo second(0xB2);
+  line_.Attach(&first);
+  line_.AddDevice(&second);
+  SerialLink link;
+  ASSERT_EQ(link.Open("COM3"), 1);
+  ASSERT_TRUE(link.Write({0x42}));
+  EXPECT_EQ(first.seen, std::vector<uint8_t>{0x42});
+  EXPECT_EQ(second.seen, std::vector<uint8_t>{0x42});
+  EXPECT_EQ(link.ReadAvailable(8), (std::vector<uint8_t>{0xA1, 0xB2}));
+  // Attach puts one device on the line again.
+  line_.Attach(&second);
+  ASSERT_TRUE(link.Write({0x43}));
+  EXPECT_EQ(first.seen.size(), 1u);
+  EXPECT_EQ(second.seen.size(), 2u);
 }
 
 TEST_F(SerialLinkOnMemoryLine, RefusedBaudKeepsTheLine) {

@@ -364,5 +364,19 @@ TEST_F(Pty, VanishedDeviceFailsWithoutCrashing) {
   EXPECT_EQ(link.Open(slavePath_), 0);
 }
 
+// The adapter goes while the link has the port open, with nothing queued:
+// the read tells the failure from a quiet line.
+TEST_F(Pty, LinkTellsAVanishedDeviceFromAQuietOne) {
+  TermiosPortOpener opener;
+  ScopedPortOpener scope(&opener);
+  SerialLink link;
+  ASSERT_EQ(link.Open(slavePath_), 1);
+  EXPECT_TRUE(link.ReadAvailable(16).empty());
+  EXPECT_FALSE(link.ReadFailed());
+  CloseMaster();
+  EXPECT_TRUE(link.ReadAvailable(16).empty());
+  EXPECT_TRUE(link.ReadFailed());
+}
+
 }  // namespace
 }  // namespace vqd

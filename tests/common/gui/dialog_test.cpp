@@ -13,6 +13,7 @@
 
 #include <clocale>
 #include <cstring>
+#include <thread>
 
 #include "common/core/clock.h"
 #include "common/gui/application.h"
@@ -261,6 +262,30 @@ TEST(DialogTimers, TheProgramsTimersLiveOnTheEventLoop) {
   dlg.SetTimer(4, 100);
   timers->KillAllTimers(&dlg);
   EXPECT_FALSE(timers->Running(&dlg, 4));
+}
+
+// A handler's wait on the real clock keeps the event loop going (the
+// windows paint), while the dialog's own ticks wait until it has returned;
+// on another thread it is a plain sleep.
+TEST(DialogTimers, WaitsOnTheGuiThreadKeepTheLoopGoingAndHoldTheTicks) {
+  TestDlg dlg;
+  int loopTicks = 0;
+  QTimer other;
+  QObject::connect(&other, &QTimer::timeout, [&] { ++loopTicks; });
+  other.start(10);
+  dlg.SetTimer(1, 20);
+  GetClock().SleepMs(150);
+  EXPECT_GE(loopTicks, 2);
+  EXPECT_TRUE(dlg.ticks.empty());
+  QTest::qWait(10);
+  EXPECT_FALSE(dlg.ticks.empty());
+  EXPECT_EQ(dlg.ticks.front(), 1);
+  dlg.KillTimer(1);
+
+  const int before = loopTicks;
+  std::thread worker([] { GetClock().SleepMs(60); });
+  worker.join();
+  EXPECT_EQ(loopTicks, before);
 }
 
 TEST(Application, NumbersStayInTheCLocale) {

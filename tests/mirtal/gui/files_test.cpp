@@ -223,12 +223,4 @@ TEST_F(FilesTest, TheTmdRowIsLeftOutOfTheFileAndStaysInTheList) {
   EXPECT_EQ(d.fields.rows[static_cast<size_t>(ty)].address, "0x000027");
 }
 
-// The round trip through the transducer: a configuration read from the
-// simulated transducer, saved, opened again and written back must put the
-// same image on the wire. It needs the device read and write of the
-// transactions, which this dialog does not have yet.
-TEST_F(FilesTest, DISABLED_DeviceImageSurvivesSaveAndOpen) {
-  GTEST_SKIP() << "needs the read and write transactions with the simulated transducer";
-}
-
 }  // namespace

@@ -10,31 +10,21 @@
 #include "common/gui/scripted_ui.h"
 #include "mirtal/core/service_protocol.h"
 #include "mirtal/gui/mirtal_dlg.h"
-#include "tests/support/gui_test_util.h"
+#include "tests/mirtal/gui/line_fixture.h"
 
 namespace {
 
 using namespace vqd::gui;
 
-class IdentifyRequestTest : public ::testing::Test {
+class IdentifyRequestTest : public mirtal_test::DialogOnLine<> {
  protected:
   void SetUp() override {
-    opener.Bind("COM5", &line);
     dlg = std::make_unique<CMirtalDlg>();
     dlg->Create();
-    ASSERT_EQ(dlg->m_port.Open("COM5"), 1);
+    ASSERT_EQ(dlg->m_port.Open("COM1"), 1);
   }
   void TearDown() override { dlg.reset(); }
 
-  vqd::test::TempDir home;
-  vqd::test::ScopedEnv env{"XDG_CONFIG_HOME", home.Path()};
-  ScriptedUi ui;
-  ScopedUi scope{&ui};
-  vqd::VirtualClock clock;
-  vqd::ScopedClock useClock{&clock};
-  vqd::MemoryLine line;
-  vqd::MemoryPortOpener opener;
-  vqd::ScopedPortOpener useOpener{&opener};
   std::unique_ptr<CMirtalDlg> dlg;
 };
 

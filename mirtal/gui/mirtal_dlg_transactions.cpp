@@ -1,0 +1,427 @@
+// The main dialog's transactions with the transducer: "Чтение", "Проверка",
+// "Запись" and the clock synchronisation. Each handler opens the PC port
+// when it is closed, wakes the transducer, sends one request, starts its
+// timers and returns to the event loop; the reply is taken and judged when
+// the reply time-out (timer 1) ends. Timer 2 moves the progress bar and ends
+// the transaction when the bar is full; timer 3 marks the end of the
+// transducer's service mode.
+//
+// The port is closed by every ending that reports a failure, by the clock's
+// result, and otherwise by the full progress bar.
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "common/core/clock.h"
+#include "common/core/clock_sync.h"
+#include "common/core/format.h"
+#include "common/core/text.h"
+#include "mirtal/core/device_image.h"
+#include "mirtal/core/service_reply.h"
+#include "mirtal/core/service_texts.h"
+#include "mirtal/gui/mirtal_dlg.h"
+#include "mirtal/gui/passwor_dlg.h"
+
+using namespace vqd::gui;
+namespace texts = mirtal::texts;
+
+namespace {
+
+constexpr int64_t kProgressTickMs = 50;
+constexpr int64_t kServiceModeMs = 9000;
+constexpr int64_t kWriteReplyMs = 7000;
+constexpr int64_t kClockReplyMs = 2000;
+constexpr int64_t kProbeReplyMs = 150;
+constexpr int64_t kRepeatedIdentifyDelayMs = 250;
+constexpr int kReadProgressStep = 10;
+constexpr int kWriteProgressStep = 5;
+constexpr size_t kProbeCapacity = 4096;
+constexpr size_t kReplyCapacity = 16384;
+constexpr size_t kDiscardCapacity = 1000;
+constexpr size_t kProbeNoAnswer = 4;
+constexpr size_t kPasswordRequestLength = 5;
+constexpr uint8_t kPasswordExceptionCode = 4;
+constexpr char kAsciiLineMode[] = "9600,N,7,2";
+
+std::string Text(std::string_view text) { return std::string(text); }
+
+}  // namespace
+
+// ---- shared steps --------------------------------------------------------------
+
+bool CMirtalDlg::OpenTransactionPort() {
+  if (m_port.IsOpen()) return true;
+  m_port.Open(m_strPort);
+  vqd::GetClock().SleepMs(mirtal::kPortSettleMs);
+  if (m_port.IsOpen()) return true;
+  MessageBox(Text(texts::kCannotOpen) + m_strPort, Text(texts::kErrorCaption), MB_OK);
+  return false;
+}
+
+bool CMirtalDlg::EnterServiceSession() {
+  if (!mirtal::WakeIntoServiceMode(m_port, *this)) {
+    // An older transducer, or none: MODBUS ASCII at 9600,N,7,2. The service
+    // session, if one is still counted, stays as it was.
+    m_port.SetMode(kAsciiLineMode);
+    m_bExtendedProtocol = false;
+    return false;
+  }
+  m_bExtendedProtocol = true;
+  m_bServiceSession = true;
+  return true;
+}
+
+void CMirtalDlg::StartProgress(int step) {
+  m_progress->SetPos(0);
+  m_nProgressPos = 0;
+  m_nProgressStep = step;
+  m_progress->SetStep(step);
+}
+
+bool CMirtalDlg::RefusedWhileWriting() {
+  if (!m_bWriting) return false;
+  MessageBox(Text(texts::kWriteRunning), Text(texts::kErrorCaption), MB_OK);
+  return true;
+}
+
+void CMirtalDlg::SendIdentifyWithProgress() {
+  UpdateData(true);
+  SendIdentifyRequest();
+  SetTimer(kProgressTimer, kProgressTickMs);
+  StartProgress(kReadProgressStep);
+  UpdateData(false);
+}
+
+void CMirtalDlg::EndWithReceiveError() {
+  KillTimer(kProgressTimer);
+  ClosePort();
+  m_bVerify = false;
+  m_bClockSync = false;
+  MessageBox(Text(texts::kReceiveError), Text(texts::kErrorCaption), MB_ICONEXCLAMATION);
+}
+
+// ---- "Чтение" ------------------------------------------------------------------
+
+void CMirtalDlg::OnBnClickedRead() {
+  if (RefusedWhileWriting()) return;
+  // A repeat after a bad start belongs to the transaction it repeats; a
+  // transaction the user starts begins without one.
+  if (!m_bRepeatingRequest) m_bRetried = false;
+  m_bVerify = false;
+  SetDlgItemText(IDC_FIRMWARE_LABEL, Text(mirtal::kFirmwareLabelUnknown));
+  SetDlgItemText(IDC_CHECKSUM_LABEL, Text(mirtal::kChecksumLabelUnknown));
+  SetDlgItemText(IDC_MODEL_LABEL, Text(mirtal::kModelLabelUnknown));
+  m_bPasswordSent = false;
+  KillTimer(kServiceModeTimer);
+
+  if (!OpenTransactionPort()) return;
+  if (EnterServiceSession()) {
+    KillTimer(kServiceModeTimer);
+    SetTimer(kServiceModeTimer, kServiceModeMs);
+    FillProtocolCombos();
+  } else {
+    ResetPortControls();
+  }
+  SendIdentifyWithProgress();
+}
+
+// ---- "Проверка" ----------------------------------------------------------------
+
+void CMirtalDlg::OnBnClickedVerify() {
+  if (RefusedWhileWriting()) return;
+  if (!m_bRepeatingRequest) m_bRetried = false;
+  m_bVerify = true;
+  m_bPasswordSent = false;
+
+  if (!OpenTransactionPort()) return;
+  if (EnterServiceSession()) {
+    KillTimer(kServiceModeTimer);
+    SetTimer(kServiceModeTimer, kServiceModeMs);
+  }
+  SendIdentifyWithProgress();
+  // The image the transducer's must equal.
+  BuildDeviceImage();
+}
+
+// ---- "Запись" ------------------------------------------------------------------
+
+void CMirtalDlg::OnBnClickedWrite() {
+  m_bVerify = false;
+  m_bPasswordSent = false;
+  KillTimer(kServiceModeTimer);
+  if (Registers.templates.empty()) {
+    MessageBox(Text(texts::kNothingToWrite), Text(texts::kErrorCaption), MB_ICONEXCLAMATION);
+    return;
+  }
+  if (!m_bRepeatingRequest) m_bRetried = false;
+
+  if (!OpenTransactionPort()) return;
+  if (EnterServiceSession()) {
+    KillTimer(kServiceModeTimer);
+    const bool goOn = ProbePassword();
+    SetTimer(kServiceModeTimer, kServiceModeMs);
+    if (!goOn) return;
+  }
+
+  BuildDeviceImage();
+  // The password went into the image; it is not kept.
+  std::fill(m_strPassword.begin(), m_strPassword.end(), '\0');
+  m_strPassword.clear();
+  m_bWriting = true;
+  FrameBuffer = mirtal::WriteRequest(ImageBuffer, m_bServiceSession);
+  m_port.Write(FrameBuffer);
+
+  SetTimer(kReplyTimer, kWriteReplyMs);
+  SetTimer(kProgressTimer, kProgressTickMs);
+  StartProgress(kWriteProgressStep);
+  UpdateData(false);
+}
+
+// Every way out that stops the write closes the port: no ended transaction
+// keeps it.
+bool CMirtalDlg::ProbePassword() {
+  const std::string error = Text(texts::kErrorCaption);
+  m_port.Write(mirtal::PasswordProbe());
+  vqd::GetClock().SleepMs(kProbeReplyMs);
+  const std::vector<uint8_t> reply = m_port.ReadAvailable(kProbeCapacity);
+  if (m_port.ReadFailed()) {
+    ClosePort();
+    MessageBox(Text(texts::kReceiveError), error, MB_ICONEXCLAMATION);
+    return false;
+  }
+  if (reply.size() <= kProbeNoAnswer) {
+    ClosePort();
+    MessageBox(Text(texts::kNoAnswer), error, MB_ICONEXCLAMATION);
+    return false;
+  }
+  const bool passwordRequired = reply.size() == kPasswordRequestLength && mirtal::IsException(reply[1]) &&
+                                reply[2] == kPasswordExceptionCode;
+  if (!passwordRequired) return true;
+
+  m_bPasswordSent = true;
+  ClosePort();
+  PassworDlg dialog(*this);
+  if (dialog.DoModal() != IDOK) {
+    ClosePort();  // a password change leaves it open
+    return false;
+  }
+  if (!OpenTransactionPort()) return false;
+  if (!EnterServiceSession()) {
+    ClosePort();
+    MessageBox(Text(texts::kNoServiceMode), error, MB_ICONEXCLAMATION);
+    return false;
+  }
+  return true;
+}
+
+// ---- "Синхронизировать часы" ---------------------------------------------------
+
+void CMirtalDlg::OnBnClickedSyncClock() {
+  if (!m_bRepeatingRequest) m_bRetried = false;
+  if (!OpenTransactionPort()) return;
+  m_port.SetMode(kAsciiLineMode);
+  m_port.ReadAvailable(kDiscardCapacity);
+
+  const auto row = std::find_if(Registers.templates.begin(), Registers.templates.end(),
+                                [](const mirtal::RegisterRow& r) { return vqd::Contains(r.name, "Время (tms)"); });
+  if (row == Registers.templates.end()) {
+    ClosePort();
+    MessageBox(Text(texts::kNoClockRegister), Text(texts::kErrorCaption), MB_OK);
+    return;
+  }
+
+  m_bClockSync = true;
+  const uint16_t address = static_cast<uint16_t>(vqd::ParseLeadingHex(row->address) & 0xFFFF);
+  std::vector<uint8_t> payload;
+  vqd::AppendClockSyncTime(payload);
+  std::array<uint8_t, 7> time{};
+  std::copy_n(payload.begin(), time.size(), time.begin());
+  const mirtal::ClockRequest request = mirtal::ClockSyncRequest(address, time);
+  ImageBuffer = request.echo;
+  FrameBuffer = request.frame;
+  m_port.Write(FrameBuffer);
+  SetTimer(kReplyTimer, kClockReplyMs);
+}
+
+// ---- timers --------------------------------------------------------------------
+
+void CMirtalDlg::OnTimer(int id) {
+  switch (id) {
+    case kServiceModeTimer:
+      m_bServiceSession = false;
+      KillTimer(kServiceModeTimer);
+      break;
+    case kProgressTimer:
+      OnProgressTick();
+      break;
+    case kReplyTimer:
+      OnReplyTimer();
+      break;
+    default:
+      break;
+  }
+  Dialog::OnTimer(id);
+}
+
+void CMirtalDlg::OnProgressTick() {
+  int lower = 0;
+  int upper = 0;
+  m_progress->GetRange(lower, upper);
+  const int before = m_nProgressPos;
+  m_nProgressPos += m_nProgressStep;
+  if (before >= upper) {
+    KillTimer(kProgressTimer);
+    KillTimer(kReplyTimer);
+    ClosePort();
+    m_bClockSync = false;
+  }
+  m_progress->SetPos(m_nProgressPos);
+  UpdateData(false);
+}
+
+void CMirtalDlg::RepeatRequest(bool writing) {
+  m_bRepeatingRequest = true;
+  if (m_bClockSync) OnBnClickedSyncClock();
+  else if (writing) OnBnClickedWrite();
+  else if (m_bVerify) OnBnClickedVerify();  // a verify stays a verify
+  else OnBnClickedRead();
+  m_bRepeatingRequest = false;
+}
+
+void CMirtalDlg::OnReplyTimer() {
+  KillTimer(kReplyTimer);
+  const bool writing = m_bWriting;
+  m_bWriting = false;
+
+  const std::vector<uint8_t> received = m_port.ReadAvailable(kReplyCapacity);
+  if (m_port.IsOpen() && m_port.ReadFailed()) {
+    // The adapter went away during the transaction.
+    EndWithReceiveError();
+    return;
+  }
+  const std::string error = Text(texts::kErrorCaption);
+  // The clock frame always goes in MODBUS ASCII, and so comes its answer,
+  // also while a service session is counted.
+  const bool rtu = m_bServiceSession && !m_bClockSync;
+  const mirtal::ServiceReply reply = mirtal::EvaluateReply(received, rtu);
+  switch (reply.fault) {
+    case mirtal::ReplyFault::kNoAnswer:
+      KillTimer(kProgressTimer);
+      m_bVerify = false;
+      m_bClockSync = false;
+      MessageBox(Text(texts::kNoAnswer), error, MB_ICONEXCLAMATION);
+      ClosePort();
+      return;
+    case mirtal::ReplyFault::kBadStart:
+      if (m_bRetried) {
+        KillTimer(kProgressTimer);
+        ClosePort();
+        m_bRetried = false;
+        m_bClockSync = false;
+        m_bVerify = false;
+        MessageBox(Text(texts::kReceiveError), error, MB_ICONEXCLAMATION);
+        return;
+      }
+      m_bRetried = true;
+      RepeatRequest(writing);
+      return;
+    default:
+      break;
+  }
+
+  FrameBuffer = received;
+  switch (reply.fault) {
+    case mirtal::ReplyFault::kNoLineFeed:
+      KillTimer(kProgressTimer);
+      KillTimer(kServiceModeTimer);
+      m_bServiceSession = false;
+      EndWithReceiveError();
+      return;
+    case mirtal::ReplyFault::kChecksum:
+    case mirtal::ReplyFault::kTooShort:
+      EndWithReceiveError();
+      return;
+    default:
+      break;
+  }
+
+  const uint8_t function = reply.function;
+  const std::vector<uint8_t>& payload = reply.payload;
+  if (function == mirtal::kFunctionIdentify && !m_bVerify) {
+    // The image is shown only when it is whole.
+    std::vector<uint8_t> previous = std::move(ImageBuffer);
+    ImageBuffer = payload;
+    if (!ParseDeviceImage()) {
+      ImageBuffer = std::move(previous);
+      EndWithReceiveError();
+      return;
+    }
+  } else if (function == mirtal::kFunctionWrite || m_bVerify) {
+    CheckReturnedImage(payload);
+  }
+
+  if (function == mirtal::kFunctionClock) {
+    const std::optional<bool> equal = mirtal::ClockEchoMatches(ImageBuffer, payload);
+    if (!equal) {
+      EndWithReceiveError();
+      return;
+    }
+    KillTimer(kReplyTimer);
+    KillTimer(kProgressTimer);
+    ClosePort();
+    m_bClockSync = false;
+    if (*equal) MessageBox(Text(texts::kClockDone), Text(texts::kSuccessCaption), MB_ICONINFORMATION);
+    else MessageBox(Text(texts::kClockError), error, MB_ICONEXCLAMATION);
+  } else if (mirtal::IsException(function) && (function & 0x7F) == mirtal::kFunctionClock) {
+    EndWithReceiveError();
+  } else if (mirtal::IsException(function)) {
+    OnRefusal(function, payload);
+  }
+}
+
+// A refusal carries the transducer's own ID, or exception code 4 for a
+// wrong password. Only a read's refused identify changes the model: the
+// transducer is another model, whose table is built before it is asked
+// again. A refused write or verify leaves the model as it was.
+void CMirtalDlg::OnRefusal(uint8_t function, const std::vector<uint8_t>& payload) {
+  const std::optional<uint16_t> code = mirtal::RefusalCode(payload);
+  if (!code) {
+    EndWithReceiveError();
+    return;
+  }
+  const int expected = m_bMappedModel ? mirtal::DeviceIdFromModel(static_cast<unsigned>(m_nModel)) : m_nModel;
+  if (*code == expected) return;  // the progress bar ends the transaction
+
+  const std::string error = Text(texts::kErrorCaption);
+  if ((function & 0x7F) != mirtal::kFunctionWrite && !m_bVerify) {
+    const bool mapped = mirtal::IsKnownDeviceId(*code);
+    const unsigned model = mapped ? mirtal::ModelFromDeviceId(*code) : *code;
+    m_bMappedModel = mapped;
+    KillTimer(kServiceModeTimer);
+    SetTimer(kServiceModeTimer, kServiceModeMs);
+    if (BuildRegisterTable(model)) {
+      m_progress->SetPos(0);
+      m_nModel = static_cast<int>(model);
+      vqd::GetClock().SleepMs(kRepeatedIdentifyDelayMs);
+      SendIdentifyRequest();
+      SetTimer(kProgressTimer, kProgressTickMs);
+      StartProgress(kReadProgressStep);
+    } else {
+      KillTimer(kProgressTimer);
+      MessageBox(Text(texts::kDeviceIdError), error, MB_ICONEXCLAMATION);
+      ClosePort();
+      m_bClockSync = false;
+    }
+    return;
+  }
+
+  KillTimer(kProgressTimer);
+  KillTimer(kServiceModeTimer);
+  m_bServiceSession = false;
+  ClosePort();
+  m_bClockSync = false;
+  if (!m_bVerify) {
+    MessageBox(Text(mirtal::IsPasswordRefusal(payload) ? texts::kWrongPassword : texts::kDeviceIdError), error,
+               MB_ICONEXCLAMATION);
+  }
+}

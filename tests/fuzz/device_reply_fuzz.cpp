@@ -1,0 +1,75 @@
+// Everything that decodes a transducer's reply to the configurator: the
+// frame checks of either framing, the refusal and clock-echo tests, the
+// configuration image reader on any dialog state, and the comparison of a
+// returned image with a built one. Nothing may crash, hang or read outside
+// the reply.
+//
+// Input: byte 0 chooses the state (bit 0 RTU, bit 1 extended protocol,
+// bit 2 Ethernet, bit 3 the register table already built, bit 4 a password
+// sent), byte 1 the model, the rest is the reply as it came off the line.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mirtal/core/device_image.h"
+#include "mirtal/core/register_tables.h"
+#include "mirtal/core/service_protocol.h"
+#include "mirtal/core/service_reply.h"
+
+namespace {
+
+constexpr unsigned kModels[] = {0, 100, 300, 401, 1001, 3001, 4110, 4111, 4213, 4991, 5991, 6992, 23456};
+constexpr size_t kModelCount = sizeof kModels / sizeof kModels[0];
+
+// The register tables, built once.
+const mirtal::RegisterModel& Table(size_t index, bool mapped) {
+  static mirtal::RegisterModel tables[kModelCount];
+  static bool built[kModelCount] = {};
+  if (!built[index]) {
+    std::string fileName;
+    mirtal::BuildRegisterTable(tables[index], kModels[index], mapped, fileName);
+    built[index] = true;
+  }
+  return tables[index];
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const uint8_t flags = data[0];
+  const size_t modelIndex = data[1] % kModelCount;
+  const unsigned model = kModels[modelIndex];
+  const std::vector<uint8_t> received(data + 2, data + size);
+
+  const mirtal::ServiceReply reply = mirtal::EvaluateReply(received, (flags & 1) != 0);
+  mirtal::RefusalCode(reply.payload);
+  mirtal::IsPasswordRefusal(reply.payload);
+  mirtal::ClockEchoMatches({0x10, 0x00, 0x1E, 0x00, 0x03}, reply.payload);
+
+  mirtal::Configuration shown;
+  shown.model = static_cast<int>(model);
+  shown.mappedModel = mirtal::DeviceIdFromModel(model) != 0;
+  shown.extendedProtocol = (flags & 2) != 0;
+  shown.ethernet = (flags & 4) != 0;
+  if (flags & 8) shown.registers = Table(modelIndex, shown.mappedModel);
+
+  // The image as it would be shown, and sent back.
+  const std::vector<uint8_t>& image = reply.fault == mirtal::ReplyFault::kNone ? reply.payload : received;
+  if (const std::optional<mirtal::ParsedImage> parsed = mirtal::ParseDeviceImage(image, shown)) {
+    mirtal::BuildDeviceImage(parsed->config, std::nullopt);
+    const std::string firmware = mirtal::FirmwareLabel(parsed->trailer.version, shown.ethernet).value_or("");
+    mirtal::ModelLabel(parsed->deviceCode, shown.mappedModel, shown.ethernet, firmware);
+  }
+
+  // The image checked against the one built for the transaction.
+  const bool passwordSent = (flags & 16) != 0;
+  std::optional<mirtal::PasswordField> password;
+  if (passwordSent) password = mirtal::PasswordBytes("12345");
+  const std::vector<uint8_t> built = mirtal::BuildDeviceImage(shown, password);
+  const mirtal::ReturnedImageCheck check = mirtal::CheckReturnedImage(image, built, passwordSent);
+  if (check.equal) mirtal::ParseDeviceImage(check.readForm, shown);
+  return 0;
+}
