@@ -1,12 +1,15 @@
 // The main dialog on the virtual clock with the simulated transducer behind
-// a serial line in memory (COM3) and a TCP connection in memory (the
-// monitor's MODBUS TCP port 502 on 10.0.0.7), records in a folder of the
-// test, message boxes answered by a script.
+// a serial line in memory (COM3; a MODBUS slave, or an IEC 60870-5-101
+// station once attached) and TCP connections in memory (MODBUS TCP on port
+// 502 and an IEC 60870-5-104 station on port 2404 of 10.0.0.7), records in
+// a folder of the test, message boxes answered by a script.
 #pragma once
 
+#include <QCoreApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,11 +21,23 @@
 #include "tests/support/gui_test_util.h"
 #include "tests/support/monitor_config.h"
 #include "tests/support/net_time.h"
+#include "tools/sim/iec101_sim.h"
+#include "tools/sim/iec104_sim.h"
 #include "tools/sim/modbus_slave.h"
 
 namespace quenor_test {
 
 inline constexpr uint32_t kDeviceIp = 0x0A000007;  // 10.0.0.7
+
+// The readings move around their levels; a reading decoded from the wrong
+// bytes lands far from them.
+inline void ExpectPlausibleReadings(const quenor::Readings& r) {
+  EXPECT_NEAR(r.codes[quenor::kQUa], 5000, 40);
+  EXPECT_NEAR(r.codes[quenor::kQUcp], 5000, 40);
+  EXPECT_NEAR(r.codes[quenor::kQIa], 4000, 300);
+  EXPECT_NEAR(r.codes[quenor::kQQ], -1200, 150);
+  EXPECT_NEAR(r.frequency, 5000, 4);
+}
 
 class QuenorFixture : public ::testing::Test {
  protected:
@@ -32,9 +47,12 @@ class QuenorFixture : public ::testing::Test {
     line.Attach(&slave);
     stream.Attach(&slave);
     connector.Bind({kDeviceIp, kModbusTcpPort}, &stream);
+    connector.Bind({kDeviceIp, kIec104TcpPort}, &stream104);
     dlg = std::make_unique<CQuenorDlg>();
     dlg->Create();
   }
+  // The dialog goes first: it joins an IEC-104 worker that still talks to
+  // the station.
   ~QuenorFixture() override { dlg.reset(); }
 
   // Takes a configuration over as loading a file does.
@@ -48,9 +66,42 @@ class QuenorFixture : public ::testing::Test {
     vqd::test::UserSelect(dlg->m_cbProtocol, protocol);
     dlg->m_port.portName = "COM3";
   }
-  void ChooseTcp() {
-    vqd::test::UserSelect(dlg->m_cbProtocol, kPollModbusTcp);
+  void ChooseTcp(int protocol = kPollModbusTcp) {
+    vqd::test::UserSelect(dlg->m_cbProtocol, protocol);
     dlg->m_ipAddress->SetAddress(kDeviceIp);
+  }
+  // The IEC-101 station on the line in place of the MODBUS slave.
+  void ChooseIec101(int mode) {
+    line.Attach(&iec101);
+    ChooseSerial(kPollIec101);
+    ChooseIecMode(mode);
+  }
+  // A new IEC-104 station behind port 2404.
+  void ChooseIec104(int mode, vqd::sim::Iec104SimConfig config = {}) {
+    if (config.station.sizes == quenor::IecAsduSizes{1, 1, 2}) config.station.sizes = quenor::kIec104Sizes;
+    iec104 = std::make_unique<vqd::sim::Iec104MemoryDevice>(slave, config, &clock);
+    stream104.Attach(iec104.get());
+    ChooseTcp(kPollIec104);
+    ChooseIecMode(mode);
+  }
+  void ChooseIecMode(int mode) {
+    dlg->m_nIecPollMode = mode;
+    dlg->UpdateData(false);
+  }
+  // The message loop with the IEC-104 worker at work: the clock runs and
+  // what the worker posted to the dialog is handled as it comes.
+  void Run(int64_t ms) {
+    clock.RunUntil([] {
+      QCoreApplication::processEvents();
+      return false;
+    }, ms);
+    QCoreApplication::processEvents();
+  }
+  bool RunUntil(const std::function<bool()>& done, int64_t maxMs) {
+    return clock.RunUntil([&] {
+      QCoreApplication::processEvents();
+      return done();
+    }, maxMs);
   }
   void Click(int id) { dlg->SendCommand(id, vqd::gui::BN_CLICKED); }
   std::string Text(int id) const { return dlg->GetDlgItemText(id).toStdString(); }
@@ -76,6 +127,9 @@ class QuenorFixture : public ::testing::Test {
   vqd::MemoryStreamConnector connector;
   vqd::ScopedStreamConnector useConnector{&connector};
   vqd::sim::ModbusSlave slave;
+  vqd::sim::Iec101Sim iec101{slave, {}};
+  vqd::MemoryStream stream104;
+  std::unique_ptr<vqd::sim::Iec104MemoryDevice> iec104;
   std::unique_ptr<CQuenorDlg> dlg;
 };
 
