@@ -178,9 +178,9 @@ TEST_F(IecPollTest, Iec104EveryPollModeShowsAndRecordsTheReadings) {
     Click(IDC_STOP);
     ExpectStopped("stop");
     // The stop handshake went out; the connection is closed.
-    const auto sends = stream104.HostSends();
+    const auto sends = stream104->HostSends();
     EXPECT_NE(std::find(sends.begin(), sends.end(), quenor::BuildUFrame(quenor::kStopDtAct)), sends.end());
-    EXPECT_FALSE(stream104.HostConnected());
+    EXPECT_FALSE(stream104->HostConnected());
   }
   EXPECT_EQ(RecordFiles(records.Path()), 3u);
 }
@@ -202,7 +202,6 @@ TEST_F(IecPollTest, Iec104FaultsEndWithTheirMessage) {
       {"APDUs split over segments", 0, [](auto& c) { c.splitParts = 3; }, {}, true},
       {"APDUs joined in segments", 1, [](auto& c) { c.joinApdus = true; }, {}, true},
       {"peer closes, interrogation", 0, [](auto& c) { c.closeAfter = 3; }, {}, false},
-      {"peer closes, cyclic reception", 2, [](auto& c) { c.closeAfter = 3; c.cyclicPeriodMs = 1000; }, {}, false},
   };
   for (const Case& c : cases) {
     vqd::sim::Iec104SimConfig config;
@@ -225,6 +224,21 @@ TEST_F(IecPollTest, Iec104FaultsEndWithTheirMessage) {
   }
 }
 
+// A station that closes the connection between two batches of the cyclic
+// reception, where no timer ticks: the dialog shows polling stopped.
+TEST_F(IecPollTest, Iec104PeerCloseEndsTheCyclicReception) {
+  vqd::sim::Iec104SimConfig config;
+  config.cyclicPeriodMs = 1000;
+  ChooseIec104(quenor::kIecPollLinkLevel, config);
+  Click(IDC_START);
+  Run(3500);
+  ASSERT_GE(dlg->m_nPasses, 2u);
+  stream104->PeerClose();
+  Run(3000);
+  EXPECT_TRUE(Messages().empty());
+  ExpectStopped("peer close");
+}
+
 // Stop with a station that never answers the stop handshake: it gives up
 // after 51 steps of 100 ms, and returns with the worker ended.
 TEST_F(IecPollTest, Iec104StopWithASilentStation) {
@@ -237,7 +251,7 @@ TEST_F(IecPollTest, Iec104StopWithASilentStation) {
   Click(IDC_STOP);
   EXPECT_LE(clock.NowMs() - before, 5100 + quenor::Iec104Client::kEndWaitMs + 100);
   ExpectStopped("stop");
-  EXPECT_FALSE(stream104.HostConnected());
+  EXPECT_FALSE(stream104->HostConnected());
   EXPECT_TRUE(Messages().empty());
 }
 
@@ -287,7 +301,7 @@ TEST_F(IecPollTest, Iec104ClosingTheDialogEndsTheWorker) {
         dlg.reset();
         break;
     }
-    EXPECT_FALSE(stream104.HostConnected());
+    EXPECT_FALSE(stream104->HostConnected());
     // Posts of the worker still queued reach nothing.
     Run(1000);
     dlg.reset();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/core/clock.h"
 #include "common/core/memory_line.h"
@@ -47,7 +48,6 @@ class QuenorFixture : public ::testing::Test {
     line.Attach(&slave);
     stream.Attach(&slave);
     connector.Bind({kDeviceIp, kModbusTcpPort}, &stream);
-    connector.Bind({kDeviceIp, kIec104TcpPort}, &stream104);
     dlg = std::make_unique<CQuenorDlg>();
     dlg->Create();
   }
@@ -79,8 +79,14 @@ class QuenorFixture : public ::testing::Test {
   // A new IEC-104 station behind port 2404.
   void ChooseIec104(int mode, vqd::sim::Iec104SimConfig config = {}) {
     if (config.station.sizes == quenor::IecAsduSizes{1, 1, 2}) config.station.sizes = quenor::kIec104Sizes;
-    iec104 = std::make_unique<vqd::sim::Iec104MemoryDevice>(slave, config, &clock);
-    stream104.Attach(iec104.get());
+    // A station replaced stays, with its connection: the clock may still
+    // hold its timed work.
+    streams104.push_back(std::make_unique<vqd::MemoryStream>());
+    iec104s.push_back(std::make_unique<vqd::sim::Iec104MemoryDevice>(slave, config, &clock));
+    stream104 = streams104.back().get();
+    iec104 = iec104s.back().get();
+    stream104->Attach(iec104);
+    connector.Bind({kDeviceIp, kIec104TcpPort}, stream104);
     ChooseTcp(kPollIec104);
     ChooseIecMode(mode);
   }
@@ -128,8 +134,10 @@ class QuenorFixture : public ::testing::Test {
   vqd::ScopedStreamConnector useConnector{&connector};
   vqd::sim::ModbusSlave slave;
   vqd::sim::Iec101Sim iec101{slave, {}};
-  vqd::MemoryStream stream104;
-  std::unique_ptr<vqd::sim::Iec104MemoryDevice> iec104;
+  std::vector<std::unique_ptr<vqd::MemoryStream>> streams104;
+  std::vector<std::unique_ptr<vqd::sim::Iec104MemoryDevice>> iec104s;
+  vqd::MemoryStream* stream104 = nullptr;
+  vqd::sim::Iec104MemoryDevice* iec104 = nullptr;
   std::unique_ptr<CQuenorDlg> dlg;
 };
 
