@@ -1,8 +1,10 @@
 #include "tools/sim/modbus_service.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
+#include "common/core/file_io.h"
 #include "common/core/format.h"
 #include "common/core/serial_link.h"
 #include "quenor/core/config_reader.h"
@@ -176,10 +178,16 @@ bool ApplyConfigFile(ModbusOptions& options, std::string& error) {
     error = "--model and --config both name a register map: give one of them";
     return false;
   }
+  std::vector<uint8_t> bytes;
+  const FileReadResult read = ReadFileBytes(options.configFile, quenor::kMaxMonitorConfigBytes, bytes);
+  if (!read.ok) {
+    error = "cannot read " + options.configFile + ": " + std::strerror(read.error);
+    return false;
+  }
   quenor::MonitorConfig config;
-  std::string why;
-  if (!quenor::LoadMonitorConfig(options.configFile, config, why)) {
-    error = "the configuration file " + options.configFile + " is not taken: " + why;
+  const quenor::ConfigReadError refused = quenor::ReadMonitorConfig(bytes, options.configFile, config).error;
+  if (refused != quenor::ConfigReadError::kNone) {
+    error = "the configuration file " + options.configFile + " is not taken: " + quenor::ConfigReadErrorText(refused);
     return false;
   }
   std::vector<ModbusRegister> map;
