@@ -6,6 +6,8 @@
 #                              run every test through CTest
 #   ./build.sh fuzz [seconds]  install what is missing, build the fuzz targets
 #                              (clang, libFuzzer) and run each (default 60 s)
+#   ./build.sh bench           install what is missing, build the benchmarks
+#                              (release) and run them
 #   ./build.sh build           install what is missing and build (release)
 #   ./build.sh deps            only install the packages
 #
@@ -18,7 +20,7 @@ cd "$HERE"
 PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
           libgtest-dev libgmock-dev googletest locales clang libclang-rt-14-dev
           libmodbus-dev pkg-config tshark)
-PROGRAMS=(mirtal dorvane dorvane40 talvik)
+PROGRAMS=(mirtal quenor dorvane dorvane40 talvik)
 
 need_packages() {
   local missing=()
@@ -126,8 +128,14 @@ case "$cmd" in
     need_packages
     run_fuzz "${2:-60}"
     ;;
+  bench)
+    need_packages
+    configure_and_build build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQD_TESTS=OFF -DVQD_BENCH=ON
+    shift
+    build/bench/tests/bench/quenor_poll_bench "$@"
+    ;;
   *)
-    echo "usage: $0 run <program> | test | fuzz [seconds] | build | deps" >&2
+    echo "usage: $0 run <program> | test | fuzz [seconds] | bench | build | deps" >&2
     exit 2
     ;;
 esac

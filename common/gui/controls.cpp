@@ -23,7 +23,14 @@ ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
   setCurrentIndex(-1);
 }
 
-int ComboBox::AddString(const QString& text) { return InsertString(-1, text); }
+int ComboBox::AddString(const QString& text) {
+  if (!sorted_) return InsertString(-1, text);
+  // A sorted list places the item before the first one that comes after it,
+  // letter case aside.
+  int index = 0;
+  while (index < count() && itemText(index).compare(text, Qt::CaseInsensitive) <= 0) ++index;
+  return InsertString(index, text);
+}
 
 int ComboBox::InsertString(int index, const QString& text) {
   if (index < 0 || index > count()) index = count();
@@ -87,6 +94,17 @@ int ComboBox::FindStringExact(int startAfter, const QString& text) const {
     if (itemText(i).compare(text, Qt::CaseInsensitive) == 0) return i;
   }
   return CB_ERR;
+}
+
+// ---- ClickableLabel ---------------------------------------------------------
+
+ClickableLabel::ClickableLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+  setCursor(Qt::PointingHandCursor);
+}
+
+void ClickableLabel::mouseReleaseEvent(QMouseEvent* e) {
+  QLabel::mouseReleaseEvent(e);
+  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && isEnabled()) emit clicked();
 }
 
 // ---- ListView --------------------------------------------------------------

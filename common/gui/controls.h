@@ -10,11 +10,13 @@
 // - IpAddressCtrl: four octet fields holding a 32-bit value, first octet
 //   most significant;
 // - RadioButton: a radio that a click always checks; its group is kept by
-//   the dialog, not by Qt.
+//   the dialog, not by Qt;
+// - ClickableLabel: a static text that reports clicks.
 #pragma once
 
 #include <QComboBox>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -43,7 +45,12 @@ class ComboBox : public QComboBox {
   explicit ComboBox(QWidget* parent = nullptr);
 
   int GetCount() const { return count(); }
-  // Appends; the selection does not change. Returns the new index.
+  // A sorted list (the template's kSort) keeps AddString's items in
+  // alphabetical order, letter case aside; InsertString places them as told.
+  void SetSorted(bool sorted) { sorted_ = sorted; }
+  bool IsSorted() const { return sorted_; }
+  // Appends (or, sorted, inserts in order); the selection does not change.
+  // Returns the new index.
   int AddString(const QString& text);
   // Inserts at index (-1 or past the end: appends). Returns the index.
   int InsertString(int index, const QString& text);
@@ -68,6 +75,23 @@ class ComboBox : public QComboBox {
   int SelectString(int startAfter, const QString& text);
   // The item equal to text (ignoring case); CB_ERR when none.
   int FindStringExact(int startAfter, const QString& text) const;
+
+ private:
+  bool sorted_ = false;
+};
+
+// A static text with click notification: a left click that is released on
+// it raises clicked() while it is enabled.
+class ClickableLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit ClickableLabel(const QString& text, QWidget* parent = nullptr);
+
+ signals:
+  void clicked();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override;
 };
 
 class ListView : public QTreeWidget {

@@ -12,9 +12,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <qdrawutil.h>
 
 #include "common/gui/application.h"
 #include "common/gui/data_exchange.h"
@@ -38,6 +40,8 @@ Dialog::Dialog(DialogTemplate dialogTemplate, QWidget* parent) : QDialog(parent)
   Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint;
   if (template_.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+  // A pop-up has no caption; paintEvent draws its frame.
+  if (template_.popup) flags = Qt::Dialog | Qt::FramelessWindowHint;
   setWindowFlags(flags);
   setWindowTitle(template_.caption);
   setFont(DialogFont(template_.fontName, template_.fontPt));
@@ -132,11 +136,11 @@ QWidget* Dialog::CreateControl(const ControlEntry& ctl) {
       return b;
     }
     case ControlKind::Label: {
-      auto* l = new QLabel(ctl.text, this);
+      QLabel* l = ctl.Has(kNotify) ? new ClickableLabel(ctl.text, this) : new QLabel(ctl.text, this);
       l->setWordWrap(true);
       l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
       l->setTextFormat(Qt::PlainText);
-      l->setAttribute(Qt::WA_TransparentForMouseEvents);
+      if (!ctl.Has(kNotify)) l->setAttribute(Qt::WA_TransparentForMouseEvents);
       return l;
     }
     case ControlKind::Edit: {
@@ -147,6 +151,7 @@ QWidget* Dialog::CreateControl(const ControlEntry& ctl) {
     }
     case ControlKind::DropList: {
       auto* c = new ComboBox(this);
+      c->SetSorted(ctl.Has(kSort));
       for (const QString& item : ctl.items) c->AddString(item);
       return c;
     }
@@ -163,6 +168,13 @@ QWidget* Dialog::CreateControl(const ControlEntry& ctl) {
       if (ctl.Has(kPushLike)) return new PushLikeRadioButton(ctl.text, this);
       return new RadioButton(ctl.text, this);
     case ControlKind::Check:
+      if (ctl.Has(kPushLike)) {
+        // A push button that stays down while the box is ticked.
+        auto* b = new QPushButton(ctl.text, this);
+        b->setCheckable(true);
+        b->setAutoDefault(false);
+        return b;
+      }
       return new QCheckBox(ctl.text, this);
     case ControlKind::GroupBox: {
       auto* g = new QGroupBox(ctl.text, this);
@@ -219,6 +231,8 @@ void Dialog::Connect(const ControlEntry& ctl, QWidget* w) {
     });
   } else if (auto* ip = qobject_cast<IpAddressCtrl*>(w)) {
     connect(ip, &IpAddressCtrl::addressEdited, this, [this, id] { SendCommand(id, EN_CHANGE); });
+  } else if (auto* l = qobject_cast<ClickableLabel*>(w)) {
+    connect(l, &ClickableLabel::clicked, this, [this, id] { SendCommand(id, STN_CLICKED); });
   }
 }
 
@@ -493,6 +507,13 @@ void Dialog::closeEvent(QCloseEvent* e) {
 
 void Dialog::reject() {
   if (alive_) OnCancel();
+}
+
+void Dialog::paintEvent(QPaintEvent* e) {
+  QDialog::paintEvent(e);
+  if (!template_.popup) return;
+  QPainter p(this);
+  qDrawWinPanel(&p, rect(), palette(), false);
 }
 
 void Dialog::contextMenuEvent(QContextMenuEvent* e) {

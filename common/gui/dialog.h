@@ -17,6 +17,12 @@
 //   AddMessageMap<MyDlg>({{1009, BN_CLICKED, &MyDlg::OnBnClickedRead},
 //                         {1011, UDN_DELTAPOS, &MyDlg::OnDeltaposSpin}});
 //
+// A static text created with kNotify reports its clicks as STN_CLICKED.
+//
+// A template marked popup makes a captionless window with a dialog frame:
+// a modeless settings panel that its owner creates once (Create), places
+// and shows, and that hides itself when it ends (EndDialog).
+//
 // Handlers take no argument or a Notification& (for the spin's position and
 // step, a list's row, and the result by which a spin step is vetoed). The
 // first matching entry runs; the entries of a derived class come before its
@@ -149,8 +155,9 @@ class Dialog : public QDialog, public vqd::TimerTarget {
   // The id of the control that has (or will have, when the window becomes
   // active) the keyboard focus; 0 for none.
   int GetFocusId() const;
-  // Repaints the dialog and its lists (after a change of row colours).
-  void Invalidate();
+  // Repaints the dialog and its lists (after a change of row colours). A
+  // dialog that colours controls by its state refreshes them here first.
+  virtual void Invalidate();
   void SetDefID(int id) { defId_ = id; }
   int GetDefID() const { return defId_; }
 
@@ -232,6 +239,7 @@ class Dialog : public QDialog, public vqd::TimerTarget {
 
   void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void reject() override;

@@ -19,7 +19,7 @@ enum class ControlKind {
   DefPushButton,  // a push button drawn as the default one
   Label,          // static text; wraps at word breaks like the platform's
   Edit,           // single line, scrolls horizontally
-  DropList,       // drop-down list combo (not editable, not sorted)
+  DropList,       // drop-down list combo (not editable; sorted only with kSort)
   ListView,       // list view in report mode
   Progress,
   Spin,           // up-down arrows stepping a buddy edit's number
@@ -38,8 +38,10 @@ enum ControlFlag : unsigned {
   kReadOnly = 1u << 3,    // edits
   kAutoBuddy = 1u << 4,   // spins: the previous control is the buddy
   kSingleSel = 1u << 5,   // list views: one selected row at most
-  kPushLike = 1u << 6,    // radios: drawn as push buttons that stay down when checked
+  kPushLike = 1u << 6,    // radios, check boxes: drawn as push buttons that stay down when checked
   kNumber = 1u << 7,      // edits: typing takes digits only
+  kNotify = 1u << 8,      // labels: a click raises STN_CLICKED
+  kSort = 1u << 9,        // drop-down lists: AddString keeps the items sorted
 };
 
 struct ControlEntry {
@@ -71,6 +73,9 @@ struct DialogTemplate {
   int cx = 0;
   int cy = 0;
   bool minimizeBox = false;
+  // A pop-up without caption, drawn with a dialog frame (the modeless
+  // settings panels that a main dialog places under its top strip).
+  bool popup = false;
   std::vector<ControlEntry> controls;
 };
 

@@ -50,11 +50,12 @@ enum Notify {
   CBN_SELCHANGE,    // the user chose an item of a drop-down list
   CBN_SETFOCUS,
   CBN_KILLFOCUS,
+  STN_CLICKED,      // a static text with click notification was clicked
   UDN_DELTAPOS,     // a spin is about to step: pos, delta; result != 0 vetoes
   NM_DBLCLK,        // double click in a list: item (-1 off the rows)
   LVN_ITEMCHANGED,  // a list row's state (selection) changed: item
 };
 
-inline bool IsCommandNotification(Notify code) { return code <= CBN_KILLFOCUS; }
+inline bool IsCommandNotification(Notify code) { return code <= STN_CLICKED; }
 
 }  // namespace vqd::gui

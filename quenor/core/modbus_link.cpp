@@ -20,6 +20,7 @@ void SerialLink::SendRtu(uint8_t address, uint8_t function, uint16_t reg, const 
     Write(frame);
     return;
   }
+  awaitedTransaction_ = transactionCounter;
   stream->Send(WrapMbap(transactionCounter++, RtuBodyForTcp(frame)));
 }
 
@@ -29,6 +30,7 @@ void SerialLink::SendAscii(uint8_t address, uint8_t function, uint16_t reg, cons
     Write(BuildAsciiRequest(address, function, reg, data, false));
     return;
   }
+  awaitedTransaction_ = transactionCounter;
   stream->Send(WrapMbap(transactionCounter++, BuildAsciiRequest(address, function, reg, data, true)));
 }
 
@@ -62,22 +64,29 @@ std::optional<std::vector<uint8_t>> SerialLink::CollectTcp(vqd::StreamBackend& s
   vqd::Clock& clock = vqd::GetClock();
   const int64_t deadline = clock.NowMs() + kTcpWaitMs;
   std::vector<uint8_t> received;
+  received.swap(tcpPending_);
   std::vector<uint8_t> chunk(kReplyCapacity);
   for (;;) {
+    // Every complete frame received so far, in order: a frame that answers
+    // an earlier request is passed over.
+    while (const std::optional<size_t> need = MbapFrameLength(received)) {
+      // A frame that cannot fit the reply buffer is never complete.
+      if (*need > kReplyCapacity) return std::nullopt;
+      if (received.size() < *need) break;
+      std::vector<uint8_t> frame(received.begin(), received.begin() + static_cast<std::ptrdiff_t>(*need));
+      received.erase(received.begin(), received.begin() + static_cast<std::ptrdiff_t>(*need));
+      if (awaitedTransaction_ && MbapTransactionId(frame) != awaitedTransaction_) continue;
+      tcpPending_ = std::move(received);
+      return frame;
+    }
     const int64_t left = deadline - clock.NowMs();
     if (left < 0 || stream.WaitReadable(left) != vqd::StreamWait::Readable) return std::nullopt;
     size_t count = 0;
-    const vqd::StreamRead r = stream.Receive(chunk.data(), kReplyCapacity - received.size(), count);
+    const size_t room = kReplyCapacity - std::min(received.size(), kReplyCapacity);
+    if (room == 0) return std::nullopt;
+    const vqd::StreamRead r = stream.Receive(chunk.data(), room, count);
     if (r == vqd::StreamRead::Closed || r == vqd::StreamRead::Failed) return std::nullopt;
     received.insert(received.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(count));
-    const std::optional<size_t> need = MbapFrameLength(received);
-    if (!need) continue;
-    // A frame that cannot fit the reply buffer is never complete.
-    if (*need > kReplyCapacity) return std::nullopt;
-    if (received.size() >= *need) {
-      received.resize(*need);
-      return received;
-    }
   }
 }
 

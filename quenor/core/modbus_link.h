@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "common/core/clock.h"
@@ -33,7 +34,10 @@ class SerialLink : public vqd::NamedSerialLink {
   // more arrives (50 ms more when nothing was queued at first). TCP: waits
   // up to kTcpWaitMs for the reply and for the rest of a reply that comes
   // in several segments, as the MBAP length field says; a reply that stays
-  // short is status 4.
+  // short is status 4. A TCP frame whose transaction identifier is not that
+  // of the last request sent answers an earlier request: it is passed over
+  // and the wait goes on. Bytes that follow a frame are kept for the next
+  // receive.
   ReplyStatus ReceiveRtu(std::vector<uint8_t>& reply, vqd::StreamBackend* stream);
   ReplyStatus ReceiveAscii(std::vector<uint8_t>& reply, vqd::StreamBackend* stream);
 
@@ -54,12 +58,22 @@ class SerialLink : public vqd::NamedSerialLink {
   // The transaction identifier and byte count of the last reply received.
   const ReplyFacts& LastReplyFacts() const { return facts_; }
 
+  // Forgets what a connection left behind: call it for a new connection.
+  void ForgetTcpInput() {
+    tcpPending_.clear();
+    awaitedTransaction_.reset();
+  }
+
  private:
   ReplyStatus Receive(std::vector<uint8_t>& reply, vqd::StreamBackend* stream, bool ascii);
   // The first complete MBAP frame; nullopt when none came in time.
   std::optional<std::vector<uint8_t>> CollectTcp(vqd::StreamBackend& stream);
 
   ReplyFacts facts_;
+  // Bytes received after the last complete TCP frame.
+  std::vector<uint8_t> tcpPending_;
+  // The transaction identifier of the last request sent over TCP.
+  std::optional<uint16_t> awaitedTransaction_;
 };
 
 // The clock payload fields for a UTC time, appended to payload by the rule

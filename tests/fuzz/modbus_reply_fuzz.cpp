@@ -1,6 +1,7 @@
 // Bytes received as a MODBUS reply: the RTU, ASCII and TCP checks, the
-// collection of a TCP reply from segments, and the decoding of the reply's
-// data into readings must hold for any input. The first byte chooses the
+// collection of a TCP reply from segments (passing over the replies to
+// earlier requests, keeping what follows a frame), and the decoding of the
+// reply's data into readings must hold for any input. The first byte chooses the
 // path; the rest is the reply.
 #include <cstddef>
 #include <cstdint>
@@ -89,8 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
       }
       stream.PeerSend(segment, delay);
+      // Two requests went out: frames of the first are passed over, what
+      // follows a frame waits for the next receive.
       SerialLink link;
+      link.SendRtu(1, kFnReadInput, 0, {0, 1}, connection.get());
+      link.SendRtu(1, kFnReadInput, 1, {0, 1}, connection.get());
       Check(link.ReceiveRtu(reply, connection.get()), reply, kReplyCapacity);
+      if (link.LastReplyFacts().transactionId && link.LastReplyFacts().transactionId != 1) std::abort();
+      link.SendRtu(1, kFnReadInput, 2, {0, 1}, connection.get());
+      std::vector<uint8_t> second;
+      Check(link.ReceiveAscii(second, connection.get()), second, kReplyCapacity);
       break;
     }
   }

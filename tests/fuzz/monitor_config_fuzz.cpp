@@ -1,31 +1,69 @@
-// The monitor's configuration-file reader on any bytes: a file is either
-// refused and the configuration before it stays as it was, or taken with a
-// group code for every row and a divisor for every row of the file; the
-// window caption is built from any text.
+// A configuration file as the monitor reads it: any bytes must give either
+// a refusal that leaves the configuration as it was, or a configuration whose
+// rows, divisors and group codes fit together and that does not depend on
+// what an earlier file left; the poll cycle then plans and decodes over its
+// rows, and the window caption is built from any text.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "quenor/core/config_reader.h"
+#include "quenor/core/poll_plan.h"
+#include "quenor/core/readings.h"
+
+namespace {
+
+using namespace quenor;
+
+// A configuration that an earlier file left.
+MonitorConfig Earlier() {
+  MonitorConfig c;
+  c.configFileName = "before.dat";
+  c.rows = {{"Напряжение фазы A (Ua)", "0x0000", "2"}};
+  c.divisors = {"1.0000"};
+  c.groupCodes = {21};
+  c.protocol = 4;
+  c.ipAddress = 0x0A000001;
+  c.nominalVoltage = 380;
+  return c;
+}
+
+void Check(const MonitorConfig& c, const ConfigReadResult& r) {
+  // A group code for every row; a divisor for every row of the file, the
+  // month-and-day row the only one without its own.
+  if (c.groupCodes.size() != c.rows.size() || c.divisors.size() + 1 < c.rows.size()) std::abort();
+  if (r.lastField < 7 || r.lastField > 25 || c.configFileName != "fuzz.dat") std::abort();
+  if (c.protocol && *c.protocol > 4) std::abort();
+  RequestPlan plan;
+  std::vector<uint32_t> starts = PlanReadBlockStarts(c.rows);
+  std::vector<uint32_t> none;
+  for (int i = 0; i < 4; ++i) PlanNextRequest(c.rows, false, LastRegister(c.rows), i % 2 ? starts : none, plan);
+  Readings readings;
+  DecodeAnswer(c.rows, c.divisors, std::vector<uint8_t>(BlockDataBytes(c.rows, plan), 0xA5), true, false, c.scale,
+               readings);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  quenor::MonitorConfig before;
-  before.configFileName = "before.dat";
-  before.rows = {{"Напряжение фазы A (Ua)", "0x0000", "2"}};
-  before.divisors = {"1.0000"};
-  before.groupCodes = {21};
-  quenor::MonitorConfig config = before;
-  const quenor::ConfigReadResult r = quenor::ReadMonitorConfig(std::span<const uint8_t>(data, size), "fuzz.dat", config);
-  if (r.error != quenor::ConfigReadError::kNone) {
-    if (!(config == before) || r.lastField != 0 || quenor::ConfigReadErrorText(r.error).empty()) __builtin_trap();
-  } else {
-    // The month-and-day row is the only row without a divisor of its own.
-    if (config.groupCodes.size() != config.rows.size() || config.rows.size() > config.divisors.size() + 1 ||
-        r.lastField < 7 || r.lastField > 25 || config.configFileName != "fuzz.dat") {
-      __builtin_trap();
+  const std::span<const uint8_t> bytes(data, size);
+  MonitorConfig fresh;
+  const ConfigReadResult r = ReadMonitorConfig(bytes, "fuzz.dat", fresh);
+  MonitorConfig onEarlier = Earlier();
+  const ConfigReadResult again = ReadMonitorConfig(bytes, "fuzz.dat", onEarlier);
+  if (r.error != again.error || r.lastField != again.lastField) std::abort();
+  if (r.error != ConfigReadError::kNone) {
+    if (!(fresh == MonitorConfig{}) || !(onEarlier == Earlier()) || r.lastField != 0 ||
+        ConfigReadErrorText(r.error).empty()) {
+      std::abort();
     }
+  } else {
+    if (!(onEarlier == fresh)) std::abort();
+    Check(fresh, r);
   }
-  quenor::CaptionWithConfigFile(std::string_view(reinterpret_cast<const char*>(data), size), config.configFileName);
+  CaptionWithConfigFile(std::string_view(reinterpret_cast<const char*>(data), size), fresh.configFileName);
   return 0;
 }

@@ -1,7 +1,7 @@
 // The MODBUS master against an independent slave, libmodbus: RTU on a
 // pseudo-terminal and MODBUS TCP on loopback, in real time. The slave runs
-// on a thread of the test and serves a small map of input and holding
-// registers.
+// on a thread of the test (tests/support/libmodbus_slave.h) and serves a
+// small map of input and holding registers.
 #include <modbus/modbus.h>
 #include <poll.h>
 #include <pty.h>
@@ -9,12 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 #include "common/core/clock.h"
 #include "common/core/tcp_stream.h"
 #include "quenor/core/modbus_link.h"
+#include "tests/support/libmodbus_slave.h"
 #include "tests/support/net_time.h"
 
 namespace quenor {
@@ -25,57 +23,13 @@ using Bytes = std::vector<uint8_t>;
 constexpr int kHoldingStart = 0x20;
 constexpr uint16_t kInputs[] = {0x1388, 0xEC78, 0x0FA0, 0x03DB};
 
-// A libmodbus slave on a descriptor, answering until stopped.
-class LibmodbusSlave {
- public:
-  explicit LibmodbusSlave(modbus_t* ctx) : ctx_(ctx) {
-    map_ = modbus_mapping_new_start_address(0, 0, 0, 0, kHoldingStart, 8, 0, 4);
-    for (int i = 0; i < 4; ++i) map_->tab_input_registers[i] = kInputs[i];
-    modbus_set_slave(ctx_, 1);
-  }
-  ~LibmodbusSlave() {
-    Stop();
-    modbus_mapping_free(map_);
-    modbus_free(ctx_);
-  }
-  // Serves requests on fd (the pseudo-terminal's master, or the first
-  // connection accepted on a listening socket) until Stop.
-  void Serve(int fd, bool listening = false) {
-    thread_ = std::thread([this, fd, listening] {
-      int s = fd;
-      if (listening) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 5000) <= 0) return;
-        s = accept(fd, nullptr, nullptr);
-        if (s < 0) return;
-        accepted_ = s;
-      }
-      modbus_set_socket(ctx_, s);
-      uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
-      while (!stop_) {
-        pollfd p{s, POLLIN, 0};
-        if (poll(&p, 1, 20) <= 0) continue;
-        const int n = modbus_receive(ctx_, query);
-        if (n > 0) modbus_reply(ctx_, query, n, map_);
-        else if (n < 0 && errno != EMBBADCRC) break;
-      }
-    });
-  }
-  void Stop() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (accepted_ >= 0) close(accepted_);
-    accepted_ = -1;
-  }
-  modbus_mapping_t* Map() { return map_; }
-
- private:
-  modbus_t* ctx_;
-  modbus_mapping_t* map_;
-  std::atomic<bool> stop_{false};
-  int accepted_ = -1;
-  std::thread thread_;
-};
+// The map of the tests: 4 input registers from 0, 8 holding registers
+// from kHoldingStart.
+modbus_mapping_t* TestMap() {
+  modbus_mapping_t* map = modbus_mapping_new_start_address(0, 0, 0, 0, kHoldingStart, 8, 0, 4);
+  for (int i = 0; i < 4; ++i) map->tab_input_registers[i] = kInputs[i];
+  return map;
+}
 
 // Time for the slave to answer before the reply is collected.
 void PollPeriod() { vqd::GetClock().SleepMs(150); }
@@ -92,7 +46,7 @@ TEST(LibmodbusPeer, RtuOnAPseudoTerminal) {
   ASSERT_EQ(openpty(&master, &slaveFd, name, nullptr, nullptr), 0);
   {
     // libmodbus speaks on the master side; the monitor opens the terminal.
-    LibmodbusSlave slave(modbus_new_rtu("/dev/null", 19200, 'N', 8, 1));
+    vqd::test::LibmodbusSlave slave(modbus_new_rtu("/dev/null", 19200, 'N', 8, 1), TestMap());
     SerialLink link;
     ASSERT_EQ(link.Open(name), 1);
     ASSERT_EQ(link.SetMode("19200,N,8,1"), 1);
@@ -126,7 +80,7 @@ TEST(LibmodbusPeer, TcpOnLoopback) {
   const int listener = vqd::test::ListenOnLoopback(port);
   ASSERT_GE(listener, 0);
   {
-    LibmodbusSlave slave(modbus_new_tcp("127.0.0.1", port));
+    vqd::test::LibmodbusSlave slave(modbus_new_tcp("127.0.0.1", port), TestMap());
     slave.Serve(listener, true);
     auto stream = vqd::ConnectTcpStream({0x7F000001, port}, 2000);
     ASSERT_TRUE(stream);

@@ -235,13 +235,64 @@ TEST_F(TcpMaster, ShortSilentAndClosedReplies) {
   EXPECT_EQ(clock.NowMs(), start);
 }
 
-TEST_F(TcpMaster, AnyTransactionIdentifierIsAcceptedAndTold) {
+// Before any request went out there is nothing to match: the first frame
+// is taken, whatever its identifier.
+TEST_F(TcpMaster, WithoutARequestAnyIdentifierIsTakenAndTold) {
   stream.PeerSend({0x12, 0x34, 0x00, 0x00, 0x00, 0x05, 0x01, 0x04, 0x02, 0x13, 0x88,
                    0x00, 0x01, 0x00, 0x00, 0x00, 0x05, 0x01, 0x04, 0x02, 0x00, 0x00});
   Bytes reply;
   EXPECT_EQ(link.ReceiveRtu(reply, connection.get()), kReplyOk);
   EXPECT_EQ(reply, (Bytes{0x01, 0x04, 0x13, 0x88}));
   EXPECT_EQ(link.LastReplyFacts(), (ReplyFacts{0x1234, 2}));
+}
+
+// A reply to an earlier request that comes late is passed over: it would
+// put another block's bytes on this block's rows.
+TEST_F(TcpMaster, RepliesToEarlierRequestsArePassedOver) {
+  stream.Attach(nullptr);  // the replies come from the test
+  link.SendRtu(1, kFnReadInput, 0, {0, 1}, connection.get());
+  link.SendRtu(1, kFnReadInput, 4, {0, 1}, connection.get());
+  stream.PeerSend({0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x01, 0x04, 0x02, 0x13, 0x88}, 10);
+  stream.PeerSend({0x00, 0x01, 0x00, 0x00, 0x00, 0x05, 0x01, 0x04, 0x02, 0x0F, 0xA0}, 20);
+  Bytes reply;
+  EXPECT_EQ(link.ReceiveRtu(reply, connection.get()), kReplyOk);
+  EXPECT_EQ(reply, (Bytes{0x01, 0x04, 0x0F, 0xA0}));
+  EXPECT_EQ(link.LastReplyFacts(), (ReplyFacts{1, 2}));
+
+  // Only stale frames: the wait runs out.
+  link.SendRtu(1, kFnReadInput, 0, {0, 1}, connection.get());
+  stream.PeerSend({0x00, 0x01, 0x00, 0x00, 0x00, 0x05, 0x01, 0x04, 0x02, 0x0F, 0xA0});
+  const int64_t start = clock.NowMs();
+  reply.clear();
+  EXPECT_EQ(link.ReceiveRtu(reply, connection.get()), kReplyNothing);
+  EXPECT_EQ(clock.NowMs() - start, SerialLink::kTcpWaitMs);
+}
+
+// Bytes that arrive with a reply, behind it, are the next receive's.
+TEST_F(TcpMaster, FramesBehindTheReplyAreKept) {
+  stream.Attach(nullptr);
+  link.SendRtu(1, kFnReadInput, 0, {0, 1}, connection.get());
+  stream.PeerSend({0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x01, 0x04, 0x02, 0x13, 0x88,
+                   0x00, 0x01, 0x00, 0x00, 0x00, 0x05, 0x01, 0x04, 0x02, 0x0F, 0xA0});
+  Bytes reply;
+  EXPECT_EQ(link.ReceiveRtu(reply, connection.get()), kReplyOk);
+  EXPECT_EQ(reply, (Bytes{0x01, 0x04, 0x13, 0x88}));
+  link.SendRtu(1, kFnReadInput, 4, {0, 1}, connection.get());
+  const int64_t start = clock.NowMs();
+  reply.clear();
+  EXPECT_EQ(link.ReceiveRtu(reply, connection.get()), kReplyOk);
+  EXPECT_EQ(reply, (Bytes{0x01, 0x04, 0x0F, 0xA0}));
+  EXPECT_EQ(clock.NowMs(), start);
+
+  // A new connection starts with nothing kept.
+  stream.PeerSend({0x00, 0x02, 0x00, 0x00, 0x00, 0x05, 0x01, 0x04, 0x02, 0x00, 0x01,
+                   0x00, 0x02, 0x00, 0x00, 0x00, 0x05, 0x01, 0x04, 0x02, 0x00, 0x02});
+  link.SendRtu(1, kFnReadInput, 4, {0, 1}, connection.get());
+  reply.clear();
+  EXPECT_EQ(link.ReceiveRtu(reply, connection.get()), kReplyOk);
+  link.ForgetTcpInput();
+  reply.clear();
+  EXPECT_EQ(link.ReceiveRtu(reply, connection.get()), kReplyNothing);
 }
 
 TEST_F(TcpMaster, AsciiFormOverTcp) {

@@ -1,0 +1,235 @@
+// CQuenorDlg: Quenor's main dialog (template 102, "Quenor"). It owns all of
+// the program's state for the whole run: the loaded configuration, the
+// serial link and the TCP connection, the poll state, the readings and the
+// record file, and the four settings pop-ups.
+//
+// The class is defined over several files:
+//   quenor_dlg.cpp        template 102, construction, OnInitDialog, data
+//                         exchange, protocol controls, address, colours,
+//                         code toggle, Enter, painting, window menu, close
+//   quenor_dlg_config.cpp the configuration taken over into the dialog,
+//                         the line settings, the pop-ups' placement
+//   quenor_dlg_poll.cpp   Start, the poll timer, Stop, the recorder
+//   quenor_dlg_iec.cpp    where the cycle branches to IEC 60870-5-101/104
+//                         and to the clock
+#pragma once
+
+#include <QIcon>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/core/stream.h"
+#include "common/gui/dialog.h"
+#include "quenor/core/modbus_link.h"
+#include "quenor/core/monitor_config.h"
+#include "quenor/core/poll_plan.h"
+#include "quenor/core/readings.h"
+#include "quenor/core/recorder.h"
+#include "quenor/gui/resource.h"
+
+class CRS485Dlg;
+class CNomDlg;
+class IEC_Property;
+class COpenFile;
+class CQuenorPopup;
+
+vqd::gui::DialogTemplate QuenorTemplate();
+
+// The reading edits of the quantities 0..37, in the order of the quantity
+// keys (the record columns and the colours follow it).
+extern const std::array<int, quenor::kReadingCount> kReadingEditIds;
+
+// Texts of the dialog.
+inline constexpr char kCaption[] = "Quenor";
+inline constexpr char kDefaultDuration[] = "00 : 00 : 15";
+inline constexpr char kZeroDuration[] = "00 : 00 : 00";
+
+// Waits of the cycle, ms.
+inline constexpr int64_t kPortSettleMs = 100;      // after opening the port
+inline constexpr int64_t kConnectTimeoutMs = 10000;
+inline constexpr int64_t kStopReadWaitMs = 500;    // Stop's last read of the connection
+inline constexpr int64_t kRecordTickMs = 500;
+inline constexpr uint16_t kModbusTcpPort = 502;
+inline constexpr uint16_t kIec104TcpPort = 2404;
+
+class CQuenorDlg : public vqd::gui::Dialog {
+ public:
+  explicit CQuenorDlg(QWidget* parent = nullptr);
+  ~CQuenorDlg() override;
+
+  // ---- the configuration: rows, divisors, groups, line texts, IEC sizes,
+  // nominal values and scale factors, present quantities. Loading a file
+  // fills it and then calls ShowLoadedConfig().
+  quenor::MonitorConfig m_config;
+  bool m_bFileDialogOpen = false;
+
+  // ---- readings and their texts
+  quenor::Readings m_readings;
+  std::array<std::string, quenor::kReadingCount> m_strReadings;  // the reading edits
+  std::string m_strI1, m_strI2;                                 // hidden 1087, 1089
+  std::array<std::string, 5> m_strHiddenPower;                  // hidden 1077..1086
+  std::array<std::string, 3> m_strCos;                          // hidden 1102..1106, never written
+
+  // ---- fields
+  uint16_t m_nDeviceAddress = 1;   // the address used on the wire
+  uint32_t m_nAddressEdit = 1;     // edit 1142
+  uint32_t m_nPollPeriod = 500;    // edit 1090, ms
+  uint32_t m_nMinPollPeriod = 150; // hidden edit 1091, ms
+  std::string m_strDuration = kDefaultDuration;   // edit 1092
+  std::string m_strRemaining = kZeroDuration;     // edit 1093
+  int m_bRecordTime = 0;           // check 1118
+  int m_bSave = 0;                 // check 1097
+  int m_bCode = 0;                 // check 1114: ticked shows physical units
+  int m_nIecPollMode = -1;         // radios 1132..1134 (IecPollMode)
+  int m_nFcb = -1;                 // hidden radios 1136, 1137
+  std::string m_strDeviceTime;     // edit 1096
+  std::string m_strPcTime;         // edit 1099
+  std::string m_strAsdu;           // edit 1098
+  std::string m_strDelay;          // edit 1139
+  uint32_t m_nRequests = 0;        // hidden 1051
+  uint32_t m_nAnswers = 0;         // hidden 1052
+  std::string m_strInternal;       // the text that Enter rewrites
+  QIcon m_hIcon;                   // icon 128
+
+  // ---- the links
+  quenor::SerialLink m_port;                      // port name "НЕТ" for none
+  std::unique_ptr<vqd::StreamBackend> m_socket;   // the TCP connection; none when empty
+
+  // ---- poll state
+  bool m_bPolling = false;
+  quenor::RequestPlan m_plan;
+  uint32_t m_nLastRegister = 0;
+  std::vector<uint32_t> BlockStarts;
+  std::vector<uint8_t> AnswerAccumulator;
+  bool m_bFirstAnswer = false;
+  bool m_bFlagsPrepared = false;
+  uint8_t m_nCause = 5;            // cause of transmission of the last IEC answer
+  bool m_bLinkReady = false;       // IEC-101: the next Start skips the link set-up
+  int m_nAsduCounter = 0;
+  std::string m_strRequestTime;    // UTC time of the latest request
+  uint16_t m_nTcpPort = kModbusTcpPort;
+  uint32_t m_nIpAddress = 0xFFFFFFFF;
+  // Complete passes decoded since the dialog was made; passObserver runs
+  // after each one (the benchmark times them).
+  uint64_t m_nPasses = 0;
+  std::function<void()> passObserver;
+
+  // ---- recorder
+  quenor::MeasurementRecordFile m_recordFile;
+  quenor::RecordCountdown m_countdown;
+
+  // ---- control objects attached by DoDataExchange
+  vqd::gui::ComboBox* m_cbGroup = nullptr;          // 1127
+  vqd::gui::ComboBox* m_cbProtocol = nullptr;       // 1141
+  vqd::gui::UpDownCtrl* m_spinAddress = nullptr;    // 1143
+  vqd::gui::IpAddressCtrl* m_ipAddress = nullptr;   // 1144
+
+  // ---- the pop-ups, made at their first opening and kept
+  std::unique_ptr<COpenFile> m_pOpenFile;
+  std::unique_ptr<CRS485Dlg> m_pRs485;
+  std::unique_ptr<IEC_Property> m_pIecProperty;
+  std::unique_ptr<CNomDlg> m_pNominal;
+
+  // ---- overrides of the dialog
+  bool OnInitDialog() override;
+  void DoDataExchange(vqd::gui::DataExchange& dx) override;
+  void OnOK() override {}
+  void OnCancel() override;
+  void OnTimer(int id) override;
+  void OnSysCommand(unsigned id, intptr_t param) override;
+  void OnCommand(vqd::gui::Notification& n) override;
+  void Invalidate() override;
+  QIcon OnQueryDragIcon() const { return m_hIcon; }
+
+  // ---- handlers of the message map
+  void OnBnClickedStart();
+  void OnBnClickedStop();
+  void OnBnClickedSyncClock();
+  void OnBnClickedDelay();
+  void OnBnClickedCode();
+  void OnBnClickedRecordTime();
+  void OnBnClickedDefault();
+  void OnStnClickedFile();
+  void OnStnClickedRs485();
+  void OnStnClickedIec101();
+  void OnStnClickedNominal();
+  void OnCbnSelchangeProtocol();
+  void OnEnKillfocusAddress();
+
+  // ---- the protocol's controls
+  // The protocol combo's index; kPollNone without a selection.
+  int PollProtocol() const;
+  void UpdateProtocolControls();
+  void EnableIecModeButtons(bool enable);
+
+  // ---- the configuration
+  // Takes a configuration file's name and state over into the controls, the
+  // line and the window caption; what loading a file ends with.
+  void ShowLoadedConfig();
+  // The final steps after a file dialog (also after a cancelled one): the
+  // present quantities and the window caption.
+  void FinishConfigLoading();
+  // Reads the configuration file at path into m_config; false when it
+  // could not be read (the reason has been shown).
+  bool LoadConfigFile(const std::string& path);
+  // The line texts from a line-mode byte, applied to the port.
+  void ApplyLineModeByte(uint8_t mode);
+  // baud + "," + parity + "," + data bits + "," + stop bits.
+  std::string ModeText() const;
+  // The rows' minimum poll period for the stored baud text, and the poll
+  // period raised to it; nothing changes without a baud rate.
+  void UpdateMinimumPollPeriod();
+
+  // ---- readings
+  void ResetReadings();
+  void UpdateReadings();
+  // Whether the reading of quantity q is painted black now.
+  bool IsReadingAbsent(int q) const;
+
+  // ---- pop-ups
+  // Places the pop-up x and y pixels from the top-left corner of the main
+  // window and shows it (made at its first use, reloaded afterwards).
+  void ShowPopup(int x, int y, CQuenorPopup& popup);
+
+  // ---- the poll cycle
+  void OnPollTimer();
+  void OnRecordTimer();
+  // Sends the request of m_plan in the protocol's framing.
+  void SendRequest(int protocol);
+  // Closes the port, the connection and the record file; ends a worker.
+  void ReleasePollResources();
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  void RefreshColors();
+  bool OpenSerialPort(int protocol);
+  bool ConnectSocket(int protocol);
+  void CloseSocket();
+  quenor::ReplyStatus ReceiveAnswer(int protocol, std::vector<uint8_t>& answer);
+  void TakeAnswer(int protocol, std::vector<uint8_t>& answer);
+  void CreateRecordFile();
+  void WriteRecordLine();
+  std::string NowText() const;
+
+  // ---- IEC 60870-5-101/104 and the clock (quenor_dlg_iec.cpp)
+  // Start's IEC steps before the port or the connection is opened; false
+  // when polling cannot begin.
+  bool PrepareIecPolling(int protocol);
+  // Start's first IEC exchange, on the open port or connection: the link's
+  // initialisation and the interrogation (IEC-101), the worker (IEC-104);
+  // false when it failed (polling has been stopped).
+  bool StartIecExchange(int protocol);
+  quenor::ReplyStatus ReceiveIec(int protocol, std::vector<uint8_t>& answer);
+  void SendIecRequest(int protocol);
+  // Ends the IEC-104 worker and closes its connection.
+  void StopIec104Worker();
+  // Whether Start's timer 1 runs (not for IEC-104 in link-level mode).
+  bool PollTimerRuns(int protocol) const;
+};

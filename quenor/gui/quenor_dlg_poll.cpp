@@ -1,0 +1,358 @@
+// The poll cycle: Start opens the port or connects and sends the first
+// request, every tick of timer 1 takes the answer of the request before and
+// sends the next one, Stop ends it. The recorder writes every complete pass.
+#include <QLineEdit>
+
+#include "common/core/clock.h"
+#include "common/core/format.h"
+#include "common/gui/data_exchange.h"
+#include "quenor/core/poll_status.h"
+#include "quenor/gui/quenor_dlg.h"
+
+using namespace vqd::gui;
+using namespace quenor;
+
+namespace {
+
+bool IsSerial(int protocol) { return protocol == kPollModbusAscii || protocol == kPollModbusRtu || protocol == kPollIec101; }
+bool IsTcp(int protocol) { return protocol == kPollModbusTcp || protocol == kPollIec104; }
+bool IsModbus(int protocol) { return protocol == kPollModbusAscii || protocol == kPollModbusRtu || protocol == kPollModbusTcp; }
+
+// Causes of transmission whose answers carry values (5: the request's own,
+// which MODBUS answers always have).
+bool CauseCarriesValues(uint8_t cause) { return cause == 1 || cause == 3 || cause == 5 || (cause >= 20 && cause <= 36); }
+
+}  // namespace
+
+std::string CQuenorDlg::NowText() const {
+  const vqd::UtcTime t = vqd::GetClock().UtcNow();
+  return DeviceTimeText(t.hour, t.minute, static_cast<unsigned>(t.second * 1000 + t.millisecond), " : ");
+}
+
+// ---- Start ------------------------------------------------------------------------
+
+void CQuenorDlg::OnBnClickedStart() {
+  // 1.
+  if (!m_config.Loaded()) {
+    MessageBox(kNoConfigText, kNoConfigCaption);
+    return;
+  }
+  // 2.
+  UpdateData(true);
+  AnswerAccumulator.clear();
+  BlockStarts.clear();
+  if (!m_bFlagsPrepared) {
+    PreparePresentFlags(m_config.rows, m_config.wiring, m_config.present);
+    m_bFlagsPrepared = true;
+  }
+  // 3. A protocol that nothing can poll is reported now, not found out by
+  //    a silent stop at the first tick.
+  const int protocol = PollProtocol();
+  if (protocol == kPollNone) {
+    MessageBox(m_config.deviceProtocol == 4 ? kExtDevText : kNoProtocolText, kErrorCaption);
+    return;
+  }
+  m_nCause = 5;
+  m_plan.cursor = 0;
+  // 4, 5.
+  m_nLastRegister = LastRegister(m_config.rows);
+  PlanNextRequest(m_config.rows, false, m_nLastRegister, BlockStarts, m_plan);
+  // 6, 7, 8.
+  const bool iec = protocol == kPollIec101 || protocol == kPollIec104;
+  if (iec && !PrepareIecPolling(protocol)) return;
+  // 9.
+  if (IsSerial(protocol) && !OpenSerialPort(protocol)) return;
+  // 10.
+  EnableWindow(IDC_START, false);
+  EnableWindow(IDC_STOP, true);
+  m_bPolling = true;
+  Edit(IDC_POLL_PERIOD)->setReadOnly(true);
+  Edit(IDC_DURATION)->setReadOnly(true);
+  EnableWindow(IDC_RECORD_TIME, false);
+  EnableWindow(IDC_SAVE, false);
+  Invalidate();
+  // 11. A wrong duration does not stop Start: the request goes out, but no
+  //     poll timer runs until Stop.
+  if (m_bRecordTime) {
+    if (m_countdown.Start(m_strDuration)) {
+      m_strRemaining = m_countdown.RemainingText();
+      SetTimer(kRecordTimer, kRecordTickMs);
+    } else {
+      m_strRemaining = m_strDuration;
+      MessageBox(kBadDurationText, kErrorCaption);
+      m_bPolling = false;
+      Edit(IDC_POLL_PERIOD)->setReadOnly(false);
+      Edit(IDC_DURATION)->setReadOnly(false);
+      EnableWindow(IDC_RECORD_TIME, true);
+      Invalidate();
+    }
+  }
+  // 12. What the line still holds from before is dropped.
+  if (!m_bLinkReady && m_port.IsOpen()) {
+    std::vector<uint8_t> discarded;
+    m_port.ReceiveAscii(discarded, nullptr);
+  }
+  // 13.
+  m_plan = RequestPlan{m_config.startRegister, 0, 0};
+  m_bFirstAnswer = true;
+  PlanNextRequest(m_config.rows, false, m_nLastRegister, BlockStarts, m_plan);
+  EnableWindow(IDC_PROTOCOL, false);
+  // 14.
+  if (IsTcp(protocol) && !ConnectSocket(protocol)) return;
+  // 15.
+  if (!iec) SendRequest(protocol);
+  else if (!StartIecExchange(protocol)) return;
+  // 16.
+  if (m_bPolling) {
+    if (PollTimerRuns(protocol)) SetTimer(kPollTimer, m_nPollPeriod);
+    EnableWindow(IDC_ADDRESS, false);
+    Edit(IDC_ADDRESS)->setReadOnly(true);
+    EnableWindow(IDC_IP_ADDRESS, false);
+    EnableIecModeButtons(false);
+  }
+  // 17.
+  m_nRequests = 0;
+  m_nAnswers = 0;
+  UpdateData(false);
+}
+
+bool CQuenorDlg::OpenSerialPort(int protocol) {
+  if (!m_port.IsOpen()) {
+    if (m_port.portName == kNoPortName || !m_port.Open(m_port.portName)) {
+      MessageBox(m_port.portName == kNoPortName ? std::string(kNoPortChosenText) : kCannotOpenPortText + m_port.portName,
+                 kErrorCaption);
+      m_port.Close();
+      return false;
+    }
+    vqd::GetClock().SleepMs(kPortSettleMs);
+  }
+  // MODBUS ASCII always runs with 7 data bits, RTU and IEC-101 with 8,
+  // whatever the configuration says.
+  m_config.dataBits = protocol == kPollModbusAscii ? "7" : "8";
+  m_port.SetMode(ModeText());
+  return true;
+}
+
+bool CQuenorDlg::ConnectSocket(int protocol) {
+  m_nTcpPort = protocol == kPollModbusTcp ? kModbusTcpPort : kIec104TcpPort;
+  m_ipAddress->GetAddress(m_nIpAddress);
+  m_bPolling = true;
+  if (!m_socket) {
+    // A refused or unanswered connection is a failure, whatever the wait.
+    m_socket = vqd::GetStreamConnector().Connect({m_nIpAddress, m_nTcpPort}, kConnectTimeoutMs);
+    m_port.transactionCounter = 0;
+    m_port.ForgetTcpInput();
+  }
+  if (!m_socket) {
+    MessageBox(kNoAnswerText, kErrorCaption);
+    OnBnClickedStop();
+    return false;
+  }
+  return true;
+}
+
+void CQuenorDlg::SendRequest(int protocol) {
+  const std::vector<uint8_t> payload = {0, static_cast<uint8_t>(m_plan.count & 0xFF)};
+  const uint8_t address = static_cast<uint8_t>(m_nDeviceAddress & 0xFF);
+  const uint16_t reg = static_cast<uint16_t>(m_plan.start & 0xFFFF);
+  switch (protocol) {
+    case kPollModbusAscii:
+      if (m_port.IsOpen()) m_port.SendAscii(address, kFnReadInput, reg, payload, nullptr);
+      break;
+    case kPollModbusRtu:
+      if (m_port.IsOpen()) m_port.SendRtu(address, kFnReadInput, reg, payload, nullptr);
+      break;
+    case kPollModbusTcp:
+      if (m_socket) m_port.SendRtu(address, kFnReadInput, reg, payload, m_socket.get());
+      break;
+    case kPollIec101:
+    case kPollIec104:
+      SendIecRequest(protocol);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- the poll timer --------------------------------------------------------------------
+
+void CQuenorDlg::OnTimer(int id) {
+  if (id == kPollTimer) OnPollTimer();
+  else if (id == kRecordTimer) OnRecordTimer();
+}
+
+ReplyStatus CQuenorDlg::ReceiveAnswer(int protocol, std::vector<uint8_t>& answer) {
+  ReplyStatus status = kReplyNoLink;
+  switch (protocol) {
+    case kPollModbusAscii:
+      if (m_port.IsOpen()) status = m_port.ReceiveAscii(answer, nullptr);
+      break;
+    case kPollModbusRtu:
+      if (m_port.IsOpen()) status = m_port.ReceiveRtu(answer, nullptr);
+      break;
+    case kPollModbusTcp:
+      if (m_socket) status = m_port.ReceiveRtu(answer, m_socket.get());
+      break;
+    case kPollIec101:
+    case kPollIec104:
+      return ReceiveIec(protocol, answer);
+    default:
+      return status;
+  }
+  // A reply with another byte count than the rows asked for answers some
+  // other request (a late one): its bytes would land on the wrong rows.
+  // (Over TCP, replies to earlier requests are already passed over by their
+  // transaction identifier.)
+  if (status == kReplyOk && m_port.LastReplyFacts().byteCount != BlockDataBytes(m_config.rows, m_plan))
+    status = kReplyNotThisRequest;
+  return status;
+}
+
+void CQuenorDlg::OnPollTimer() {
+  if (!m_bPolling) return;
+  // 1, 2.
+  const int protocol = PollProtocol();
+  std::vector<uint8_t> answer;
+  ReplyStatus status = ReceiveAnswer(protocol, answer);
+  // 3.
+  UpdateData(true);
+  if (!m_config.Loaded()) status = kReplyNoConfiguration;
+  // 4.
+  if (status != kReplyOk) {
+    OnBnClickedStop();
+    if (const std::string text = PollStatusText(status); !text.empty()) {
+      KillTimer(kPollTimer);
+      MessageBox(text, kErrorCaption);
+    }
+    return;
+  }
+  // 5.
+  if (m_bFirstAnswer && m_bSave) CreateRecordFile();
+  ++m_nAnswers;
+  const bool values = CauseCarriesValues(m_nCause) && !answer.empty();
+  // IEC-101: an answer that starts with 0xFF completes the rows.
+  if (values && protocol == kPollIec101 && answer[0] == 0xFF) m_plan.cursor = m_config.rows.size();
+  RequestPlan next = m_plan;
+  std::vector<uint32_t> nextStarts = BlockStarts;
+  const bool replan = m_config.deviceProtocol != 2;
+  if (replan) PlanNextRequest(m_config.rows, protocol == kPollIec101 || protocol == kPollIec104, m_nLastRegister, nextStarts, next);
+  if (values) {
+    answer.erase(answer.begin(), answer.begin() + std::min<size_t>(2, answer.size()));
+    if (IsModbus(protocol) && !PassComplete(m_config.rows, m_config.deviceProtocol, m_plan, next)) {
+      AnswerAccumulator.insert(AnswerAccumulator.end(), answer.begin(), answer.end());
+    } else {
+      if (m_nIecPollMode != 0) m_nAsduCounter = 0;
+      answer.insert(answer.begin(), AnswerAccumulator.begin(), AnswerAccumulator.end());
+      AnswerAccumulator.clear();
+      TakeAnswer(protocol, answer);
+    }
+  }
+  // 6.
+  m_bFirstAnswer = false;
+  if (replan) {
+    m_plan = next;
+    BlockStarts = nextStarts;
+  }
+  if (protocol != kPollIec104) {
+    m_strPcTime = m_strRequestTime;
+    if (m_nAsduCounter == 0) m_strRequestTime = NowText();
+  }
+  SendRequest(protocol);
+  ++m_nRequests;
+  UpdateData(false);
+}
+
+// A complete answer: decoded, shown and recorded.
+void CQuenorDlg::TakeAnswer(int protocol, std::vector<uint8_t>& answer) {
+  const bool iec = protocol == kPollIec101 || protocol == kPollIec104;
+  DecodeAnswer(m_config.rows, m_config.divisors, answer, m_bCode != 0, iec, m_config.scale, m_readings);
+  UpdateReadings();
+  WriteRecordLine();
+  UpdateData(false);
+  ++m_nPasses;
+  if (passObserver) passObserver();
+}
+
+// ---- the recorder -------------------------------------------------------------------------
+
+void CQuenorDlg::CreateRecordFile() {
+  // A second file within the same second gets a name of its own.
+  if (!m_recordFile.Create(RecordFolder(), vqd::GetClock().UtcNow(), m_config.present))
+    MessageBox(kCannotCreateRecordText + m_recordFile.Path(), kRecordErrorCaption, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CQuenorDlg::WriteRecordLine() {
+  if (!m_recordFile.IsOpen()) return;
+  ReadingTexts texts;
+  texts.values = m_strReadings;  // the texts as the edits show them
+  const std::string time = RecordTimeColumn(m_config, m_readings, vqd::GetClock().UtcNow());
+  // A failed write closes the file and is told once; polling goes on.
+  if (!m_recordFile.WriteLine(time, texts, m_config.present, m_bCode != 0)) {
+    MessageBox(kCannotWriteRecordText + m_recordFile.Path() + " (" + m_recordFile.Error() + ")", kRecordErrorCaption,
+               MB_OK | MB_ICONEXCLAMATION);
+  }
+}
+
+void CQuenorDlg::OnRecordTimer() {
+  if (m_countdown.Tick()) {
+    OnBnClickedStop();
+    m_strRemaining = kZeroDuration;
+  } else {
+    m_strRemaining = m_countdown.RemainingText();
+  }
+  UpdateData(false);
+}
+
+void CQuenorDlg::OnBnClickedRecordTime() {
+  UpdateData(true);
+  Edit(IDC_DURATION)->setReadOnly(!m_bRecordTime);
+  UpdateData(false);
+}
+
+// ---- Stop ------------------------------------------------------------------------------------
+
+void CQuenorDlg::CloseSocket() {
+  if (!m_socket) return;
+  // The peer gets the end of the requests and a moment to finish.
+  m_socket->ShutdownSend();
+  if (m_socket->WaitReadable(kStopReadWaitMs) == vqd::StreamWait::Readable) {
+    std::vector<uint8_t> rest(kReplyCapacity);
+    size_t count = 0;
+    m_socket->Receive(rest.data(), rest.size(), count);
+  }
+  m_socket.reset();
+  m_port.ForgetTcpInput();
+}
+
+void CQuenorDlg::ReleasePollResources() {
+  KillTimer(kPollTimer);
+  KillTimer(kRecordTimer);
+  m_countdown.Stop();
+  m_port.Close();
+  if (PollProtocol() == kPollIec104) StopIec104Worker();
+  CloseSocket();
+  m_recordFile.Close();
+}
+
+void CQuenorDlg::OnBnClickedStop() {
+  // 1, 2, 4.
+  m_bFlagsPrepared = false;
+  ReleasePollResources();
+  // 3.
+  EnableWindow(IDC_PROTOCOL, true);
+  EnableWindow(IDC_START, true);
+  m_bPolling = false;
+  EnableWindow(IDC_STOP, false);
+  EnableWindow(IDC_ADDRESS, true);
+  Edit(IDC_ADDRESS)->setReadOnly(false);
+  EnableWindow(IDC_GROUP, true);
+  EnableWindow(IDC_IP_ADDRESS, true);
+  for (int id : {IDC_MODE_GROUP, IDC_MODE_READ, IDC_MODE_LINK}) EnableWindow(id, true);
+  Edit(IDC_POLL_PERIOD)->setReadOnly(false);
+  Edit(IDC_DURATION)->setReadOnly(!m_bRecordTime);
+  EnableWindow(IDC_RECORD_TIME, true);
+  EnableWindow(IDC_SAVE, true);
+  Invalidate();
+  // 5.
+  UpdateProtocolControls();
+}

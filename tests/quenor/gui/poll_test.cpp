@@ -1,0 +1,449 @@
+// The poll cycle on the virtual clock against the simulated transducer:
+// Start, the ticks of timer 1 and Stop over MODBUS RTU and ASCII on the
+// serial line and MODBUS TCP on a connection; a pass over several blocks;
+// the recorder; every message of a failed start or a bad answer.
+#include <QLineEdit>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/core/text.h"
+#include "quenor/core/poll_status.h"
+#include "tests/quenor/gui/quenor_fixture.h"
+
+namespace quenor_test {
+namespace {
+
+using namespace vqd::gui;
+using Bytes = std::vector<uint8_t>;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return vqd::Cp1251ToUtf8(s.str());
+}
+
+// The readings move around their levels; a reading decoded from the wrong
+// bytes lands far from them.
+void ExpectPlausibleReadings(const quenor::Readings& r) {
+  EXPECT_NEAR(r.codes[quenor::kQUa], 5000, 40);
+  EXPECT_NEAR(r.codes[quenor::kQUcp], 5000, 40);
+  EXPECT_NEAR(r.codes[quenor::kQIa], 4000, 300);
+  EXPECT_NEAR(r.codes[quenor::kQQ], -1200, 150);
+  EXPECT_NEAR(r.frequency, 5000, 4);
+}
+
+class PollTest : public QuenorFixture {
+ protected:
+  void SetUp() override { Load(vqd::test::DefaultMonitorConfig()); }
+};
+
+TEST_F(PollTest, RtuPassIsDecodedShownAndRecorded) {
+  ChooseSerial(kPollModbusRtu);
+  dlg->CheckDlgButton(IDC_SAVE, 1);
+  Click(IDC_START);
+  // The port runs with 8 data bits whatever the configuration said; the
+  // first request asks for the 33 rows of the table at once.
+  ASSERT_TRUE(line.HostOpen());
+  EXPECT_EQ(vqd::DescribeLineMode(line.HostMode()), "9600,N,8,2");
+  EXPECT_EQ(line.HostBytes(), quenor::BuildRtuRequest(1, 4, 0, {0, 33}));
+  EXPECT_TRUE(dlg->m_bPolling);
+  EXPECT_TRUE(clock.TimerRunning(Target(), kPollTimer));
+  EXPECT_FALSE(dlg->IsWindowEnabled(IDC_START));
+  EXPECT_TRUE(dlg->IsWindowEnabled(IDC_STOP));
+  EXPECT_FALSE(dlg->IsWindowEnabled(IDC_PROTOCOL));
+  EXPECT_FALSE(dlg->IsWindowEnabled(IDC_ADDRESS));
+  EXPECT_FALSE(dlg->IsWindowEnabled(IDC_SAVE));
+  EXPECT_TRUE(dlg->Edit(IDC_POLL_PERIOD)->isReadOnly());
+
+  clock.RunFor(2100);
+  EXPECT_EQ(dlg->m_nPasses, 4u);
+  EXPECT_EQ(Text(IDC_ANSWER_COUNT), "4");
+  EXPECT_EQ(Text(IDC_REQUEST_COUNT), "4");
+  ExpectPlausibleReadings(dlg->m_readings);
+  EXPECT_EQ(Text(IDC_UA), std::to_string(dlg->m_readings.codes[quenor::kQUa]));
+  // The device's clock, and the time of the request before.
+  EXPECT_EQ(Text(IDC_DEVICE_TIME).substr(0, 10), "14 : 07 : ");
+  EXPECT_EQ(Text(IDC_PC_TIME).substr(0, 10), "14 : 07 : ");
+  EXPECT_TRUE(Messages().empty());
+
+  // Physical units from the next pass on.
+  dlg->Button(IDC_CODE)->click();
+  clock.RunFor(500);
+  EXPECT_NEAR(std::stod(Text(IDC_UA)), 57.735, 0.5);
+  EXPECT_NEAR(std::stod(Text(IDC_F)), 50.0, 0.05);
+
+  Click(IDC_STOP);
+  EXPECT_FALSE(line.HostOpen());
+  EXPECT_FALSE(dlg->m_bPolling);
+  EXPECT_TRUE(dlg->IsWindowEnabled(IDC_START));
+  EXPECT_TRUE(dlg->IsWindowEnabled(IDC_PROTOCOL));
+  EXPECT_FALSE(dlg->Edit(IDC_ADDRESS)->isReadOnly());
+  EXPECT_FALSE(clock.TimerRunning(Target(), kPollTimer));
+
+  // One record line per pass; the device time stands first, the physical
+  // values with a decimal comma.
+  const std::string text = ReadFile(records.Path() + "/05_03__14_07_09.txt");
+  std::vector<std::string> lines;
+  std::stringstream s(text);
+  for (std::string l; std::getline(s, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "05_03__14_07_09\r");
+  EXPECT_EQ(lines[2].rfind("Время    \tUa\tUb\tUc\tUo\t", 0), 0u);
+  EXPECT_EQ(lines[2].find("PF"), std::string::npos);
+  EXPECT_EQ(lines[3].rfind("14:07:", 0), 0u);
+  EXPECT_NE(lines[7].find(','), std::string::npos);
+}
+
+TEST_F(PollTest, AsciiRunsWithSevenDataBits) {
+  dlg->m_config.dataBits = "8";
+  slave.Config().line = vqd::LineMode{9600, 7, vqd::Parity::None, vqd::StopBits::Two};
+  ChooseSerial(kPollModbusAscii);
+  Click(IDC_START);
+  EXPECT_EQ(vqd::DescribeLineMode(line.HostMode()), "9600,N,7,2");
+  clock.RunFor(1100);
+  EXPECT_EQ(dlg->m_nPasses, 2u);
+  ExpectPlausibleReadings(dlg->m_readings);
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(PollTest, TcpRequestsCountTheirTransactions) {
+  ChooseTcp();
+  Click(IDC_START);
+  EXPECT_EQ(connector.Requests().back(), (vqd::Ipv4Endpoint{kDeviceIp, 502}));
+  clock.RunFor(1600);
+  EXPECT_EQ(dlg->m_nPasses, 3u);
+  ExpectPlausibleReadings(dlg->m_readings);
+  const auto sends = stream.HostSends();
+  ASSERT_EQ(sends.size(), 4u);
+  for (uint16_t i = 0; i < sends.size(); ++i) EXPECT_EQ(quenor::MbapTransactionId(sends[i]), i);
+  Click(IDC_STOP);
+  EXPECT_TRUE(stream.HostHasShutDown());
+  EXPECT_FALSE(stream.HostConnected());
+  // A new run counts from 0 again.
+  Click(IDC_START);
+  EXPECT_EQ(quenor::MbapTransactionId(stream.HostSends().back()), 0);
+}
+
+// Rows in two runs of addresses: two requests make one pass, decoded after
+// the second answer.
+TEST_F(PollTest, PassOverTwoBlocks) {
+  const std::vector<vqd::sim::ModbusRegister> map = {
+      {"(Ua)", 0x0100, 2}, {"(Ub)", 0x0101, 2}, {"(Uc)", 0x0102, 2}, {"(Ia)", 0x0200, 2}, {"(Ib)", 0x0201, 2}};
+  slave.Config().map = map;
+  Load(vqd::test::MonitorConfigFromMap(map));
+  ChooseSerial(kPollModbusRtu);
+  Click(IDC_START);
+  EXPECT_EQ(line.HostBytes(), quenor::BuildRtuRequest(1, 4, 0x0100, {0, 3}));
+  line.ClearHostLog();
+  clock.RunFor(500);
+  EXPECT_EQ(line.HostBytes(), quenor::BuildRtuRequest(1, 4, 0x0200, {0, 2}));
+  EXPECT_EQ(dlg->m_nPasses, 0u);
+  EXPECT_EQ(Text(IDC_UA), "0");
+  clock.RunFor(500);
+  EXPECT_EQ(dlg->m_nPasses, 1u);
+  EXPECT_NEAR(dlg->m_readings.codes[quenor::kQUc], 5000, 40);
+  EXPECT_NEAR(dlg->m_readings.codes[quenor::kQIb], 4000, 300);
+}
+
+// A table whose time rows do not continue the addresses before them: the
+// planner never reaches them, and a pass ends when it starts over.
+TEST_F(PollTest, PassEndsWhereThePlannerStartsOver) {
+  const std::vector<vqd::sim::ModbusRegister> map = {
+      {"(Ua)", 0x0000, 2}, {"(Ia)", 0x0001, 2}, {"Время (tms)", 0x0040, 2}, {"Время (thm)", 0x0041, 2}};
+  slave.Config().map = map;
+  Load(vqd::test::MonitorConfigFromMap(map));
+  ChooseSerial(kPollModbusRtu);
+  Click(IDC_START);
+  clock.RunFor(1100);
+  EXPECT_EQ(dlg->m_nPasses, 2u);
+  EXPECT_NEAR(dlg->m_readings.codes[quenor::kQIa], 4000, 300);
+  EXPECT_TRUE(dlg->AnswerAccumulator.empty());
+}
+
+struct FaultCase {
+  const char* name;
+  void (*setUp)(vqd::sim::ModbusSlaveConfig&);
+  const char* message;  // nullptr: polling stops without one
+};
+
+TEST_F(PollTest, BadAnswersStopPollingWithTheirMessage) {
+  const FaultCase cases[] = {
+      {"exception 1", [](vqd::sim::ModbusSlaveConfig& c) { c.exceptionCode = 1; },
+       "Принятый код функции не может быть обработан на подчиненном"},
+      {"exception 2", [](vqd::sim::ModbusSlaveConfig& c) { c.exceptionCode = 2; },
+       "Адрес данных указанный в запросе не доступен данному подчиненному"},
+      {"exception 3", [](vqd::sim::ModbusSlaveConfig& c) { c.exceptionCode = 3; },
+       "Величина содержащаяся в поле данных запроса является не допустимой величиной для подчиненного"},
+      {"exception 4", [](vqd::sim::ModbusSlaveConfig& c) { c.exceptionCode = 4; }, "Подчиненный не отвечает"},
+      {"exception 6", [](vqd::sim::ModbusSlaveConfig& c) { c.exceptionCode = 6; }, nullptr},
+      {"silent", [](vqd::sim::ModbusSlaveConfig& c) { c.silentEvery = 1; }, "Буфер обмена пуст"},
+      {"late", [](vqd::sim::ModbusSlaveConfig& c) { c.answerDelayMs = 800; }, "Буфер обмена пуст"},
+      {"checksum", [](vqd::sim::ModbusSlaveConfig& c) { c.badChecksum = true; }, "Ошибка контрольной суммы"},
+  };
+  for (const FaultCase& c : cases) {
+    slave.Config() = {};
+    c.setUp(slave.Config());
+    ui.Clear();
+    ChooseSerial(kPollModbusRtu);
+    Click(IDC_START);
+    clock.RunFor(600);
+    EXPECT_FALSE(dlg->m_bPolling) << c.name;
+    EXPECT_FALSE(line.HostOpen()) << c.name;
+    EXPECT_FALSE(clock.TimerRunning(Target(), kPollTimer)) << c.name;
+    if (c.message) {
+      ASSERT_EQ(Messages(), std::vector<std::string>{c.message}) << c.name;
+      EXPECT_EQ(ui.messages[0].caption, "Ошибка");
+    } else {
+      EXPECT_TRUE(Messages().empty()) << c.name;
+    }
+    clock.RunFor(1000);  // what the device still sends
+  }
+}
+
+TEST_F(PollTest, AsciiFramingFaults) {
+  line.Attach(nullptr);  // the answers below come from the test
+  const struct {
+    std::string reply;
+    const char* message;
+  } cases[] = {
+      {"X01040200017A\r\n", "Ошибка при приеме стартового байта"},
+      {":01040200017A\r", "Ошибка при приеме стопового байта"},
+      {":0104020001FF\r\n", "Ошибка контрольной суммы"},
+  };
+  for (const auto& c : cases) {
+    ui.Clear();
+    ChooseSerial(kPollModbusAscii);
+    Click(IDC_START);
+    line.DeviceSend(Bytes(c.reply.begin(), c.reply.end()), line.HostMode(), 50);
+    clock.RunFor(600);
+    EXPECT_EQ(Messages(), std::vector<std::string>{c.message}) << c.reply;
+  }
+}
+
+// A reply with another byte count than the rows asked for is not taken as
+// theirs.
+TEST_F(PollTest, ReplyOfAnotherSizeIsNotDecoded) {
+  quenor::MonitorConfig config = vqd::test::DefaultMonitorConfig();
+  config.rows[0].size = "4";  // the device holds 2 bytes there
+  Load(config);
+  ChooseSerial(kPollModbusRtu);
+  Click(IDC_START);
+  clock.RunFor(600);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Ответ преобразователя не соответствует запросу"});
+  EXPECT_EQ(dlg->m_nPasses, 0u);
+  EXPECT_EQ(Text(IDC_UA), "0");
+}
+
+// Over TCP a reply to an earlier request that arrives late is passed over
+// by its transaction identifier: each block gets its own reply.
+class LateTcpDevice : public vqd::StreamDevice {
+ public:
+  explicit LateTcpDevice(vqd::sim::ModbusSlave& slave) : slave_(slave) {}
+  void OnData(vqd::MemoryStream& stream, const std::vector<uint8_t>& data) override {
+    std::vector<uint8_t> buffer;
+    auto pieces = slave_.ReceiveTcp(buffer, data.data(), data.size());
+    // The reply to the request before comes again, ahead of this one's.
+    if (!previous_.empty()) stream.PeerSend(previous_, 1);
+    for (auto& p : pieces) {
+      stream.PeerSend(p.bytes, 2);
+      previous_ = p.bytes;
+    }
+  }
+  void OnHostShutdown(vqd::MemoryStream& stream) override { stream.PeerClose(); }
+
+ private:
+  vqd::sim::ModbusSlave& slave_;
+  std::vector<uint8_t> previous_;
+};
+
+TEST_F(PollTest, LateTcpReplyIsPassedOver) {
+  const std::vector<vqd::sim::ModbusRegister> map = {
+      {"(Ua)", 0x0100, 2}, {"(Ub)", 0x0101, 2}, {"(Uc)", 0x0102, 2}, {"(Ia)", 0x0200, 2}, {"(Ib)", 0x0201, 2}};
+  slave.Config().map = map;
+  LateTcpDevice late(slave);
+  stream.Attach(&late);
+  Load(vqd::test::MonitorConfigFromMap(map));
+  ChooseTcp();
+  Click(IDC_START);
+  clock.RunFor(2100);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(dlg->m_nPasses, 2u);
+  EXPECT_NEAR(dlg->m_readings.codes[quenor::kQUa], 5000, 40);
+  EXPECT_NEAR(dlg->m_readings.codes[quenor::kQIa], 4000, 300);
+  EXPECT_NEAR(dlg->m_readings.codes[quenor::kQIb], 4000, 300);
+  Click(IDC_STOP);
+  stream.Attach(&slave);
+}
+
+TEST_F(PollTest, StartRefusals) {
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+    std::string message;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"no configuration", [&] { dlg->m_config.configFileName.clear(); ChooseSerial(kPollModbusRtu); },
+       "Для правильной работы программы необходим файл конфигурации", "Ой"},
+      {"no port", [&] { ChooseSerial(kPollModbusRtu); dlg->m_port.portName = "НЕТ"; }, "Не выбран COM порт", "Ошибка"},
+      {"missing port", [&] { ChooseSerial(kPollModbusAscii); dlg->m_port.portName = "COM7"; }, "Не могу открыть COM7",
+       "Ошибка"},
+      {"no protocol", [&] { dlg->m_cbProtocol->SetCurSel(-1); }, "Не выбран протокол опроса", "Ошибка"},
+      // A device whose port 1 speaks ExtDev leaves the protocol unchosen.
+      {"ExtDev", [&] { dlg->m_cbProtocol->SetCurSel(-1); dlg->m_config.deviceProtocol = 4; },
+       quenor::kExtDevText, "Ошибка"},
+  };
+  for (const Case& c : cases) {
+    Load(vqd::test::DefaultMonitorConfig());
+    ui.Clear();
+    line.ClearHostLog();
+    c.setUp();
+    Click(IDC_START);
+    ASSERT_EQ(ui.messages.size(), 1u) << c.name;
+    EXPECT_EQ(ui.messages[0].text.toStdString(), c.message) << c.name;
+    EXPECT_EQ(ui.messages[0].caption.toStdString(), c.caption) << c.name;
+    EXPECT_FALSE(dlg->m_bPolling) << c.name;
+    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_START)) << c.name;
+    EXPECT_FALSE(clock.TimerRunning(Target(), kPollTimer)) << c.name;
+    EXPECT_TRUE(line.HostBytes().empty()) << c.name;
+    EXPECT_FALSE(line.HostOpen()) << c.name;
+  }
+}
+
+// A refused connection fails at once, an unanswered one after 10 s; both
+// are reported and leave no connection behind.
+TEST_F(PollTest, TcpConnectFailures) {
+  for (auto accept : {vqd::MemoryStream::Accept::Refuse, vqd::MemoryStream::Accept::NoAnswer}) {
+    stream.SetAccept(accept);
+    ui.Clear();
+    ChooseTcp();
+    const int64_t before = clock.NowMs();
+    Click(IDC_START);
+    EXPECT_EQ(clock.NowMs() - before, accept == vqd::MemoryStream::Accept::Refuse ? 0 : 10000);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Преобразователь не отвечает"});
+    EXPECT_FALSE(dlg->m_bPolling);
+    EXPECT_FALSE(dlg->m_socket);
+    EXPECT_TRUE(stream.HostSends().empty());
+    EXPECT_FALSE(clock.TimerRunning(Target(), kPollTimer));
+  }
+}
+
+TEST_F(PollTest, IecProtocolsAreRefusedPolitely) {
+  for (int protocol : {kPollIec101, kPollIec104}) {
+    ui.Clear();
+    ChooseSerial(protocol);
+    Click(IDC_START);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.indexOf(protocol == kPollIec101 ? "МЭК-101" : "МЭК-104"), -1);
+    EXPECT_FALSE(dlg->m_bPolling);
+    EXPECT_FALSE(line.HostOpen());
+  }
+}
+
+TEST_F(PollTest, PopUpsStayShutWhilePolling) {
+  ChooseSerial(kPollModbusRtu);
+  Click(IDC_START);
+  for (int id : {IDC_FILE, IDC_RS485, IDC_NOMINAL}) dlg->SendCommand(id, STN_CLICKED);
+  EXPECT_FALSE(dlg->m_pOpenFile);
+  EXPECT_FALSE(dlg->m_pRs485);
+  EXPECT_FALSE(dlg->m_pNominal);
+}
+
+TEST_F(PollTest, RecordingTimeEndsTheRun) {
+  ChooseSerial(kPollModbusRtu);
+  dlg->CheckDlgButton(IDC_RECORD_TIME, 1);
+  Click(IDC_RECORD_TIME);
+  EXPECT_FALSE(dlg->Edit(IDC_DURATION)->isReadOnly());
+  dlg->SetDlgItemText(IDC_DURATION, "00 : 00 : 02");
+  Click(IDC_START);
+  EXPECT_TRUE(clock.TimerRunning(Target(), kRecordTimer));
+  clock.RunFor(1000);
+  EXPECT_EQ(Text(IDC_REMAINING), "00 : 00 : 01");
+  EXPECT_TRUE(dlg->m_bPolling);
+  clock.RunFor(1100);
+  EXPECT_FALSE(dlg->m_bPolling);
+  EXPECT_EQ(Text(IDC_REMAINING), "00 : 00 : 00");
+  EXPECT_FALSE(clock.TimerRunning(Target(), kRecordTimer));
+  EXPECT_FALSE(line.HostOpen());
+}
+
+// A wrong duration is told; the first request still goes out, but no poll
+// timer runs until Stop.
+TEST_F(PollTest, WrongRecordingTime) {
+  ChooseSerial(kPollModbusRtu);
+  dlg->CheckDlgButton(IDC_RECORD_TIME, 1);
+  dlg->SetDlgItemText(IDC_DURATION, "25 : 00 : 00");
+  Click(IDC_START);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Задан неверный формат времени"});
+  EXPECT_FALSE(dlg->m_bPolling);
+  EXPECT_FALSE(line.HostBytes().empty());
+  EXPECT_FALSE(clock.TimerRunning(Target(), kPollTimer));
+  EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD_TIME));
+  EXPECT_FALSE(dlg->Edit(IDC_DURATION)->isReadOnly());
+  EXPECT_TRUE(dlg->IsWindowEnabled(IDC_STOP));
+  Click(IDC_STOP);
+  EXPECT_FALSE(line.HostOpen());
+}
+
+// Two runs within one second each get a record file of their own.
+TEST_F(PollTest, TwoStartsInOneSecondKeepBothRecords) {
+  ChooseSerial(kPollModbusRtu);
+  dlg->CheckDlgButton(IDC_SAVE, 1);
+  dlg->SetDlgItemText(IDC_POLL_PERIOD, "150");
+  for (int run = 0; run < 2; ++run) {
+    Click(IDC_START);
+    clock.RunFor(160);
+    Click(IDC_STOP);
+  }
+  EXPECT_LT(clock.NowMs(), 1000);
+  EXPECT_TRUE(std::filesystem::exists(records.Path() + "/05_03__14_07_09.txt"));
+  EXPECT_TRUE(std::filesystem::exists(records.Path() + "/05_03__14_07_09_2.txt"));
+  EXPECT_EQ(ReadFile(records.Path() + "/05_03__14_07_09_2.txt").substr(0, 17), "05_03__14_07_09_2");
+}
+
+TEST_F(PollTest, RecordFileThatCannotBeMade) {
+  // The record folder's place is taken by a file.
+  const std::string blocked = records.Path() + "/blocked";
+  std::ofstream(blocked) << "x";
+  vqd::test::ScopedEnv env("VQD_RECORDS", blocked);
+  ChooseSerial(kPollModbusRtu);
+  dlg->CheckDlgButton(IDC_SAVE, 1);
+  Click(IDC_START);
+  clock.RunFor(1100);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text.toStdString(), "Не могу создать файл, " + blocked + "/05_03__14_07_09.txt");
+  EXPECT_EQ(ui.messages[0].caption, "Увы ошибка");
+  EXPECT_EQ(ui.messages[0].Icon(), MB_ICONEXCLAMATION);
+  EXPECT_EQ(dlg->m_nPasses, 2u);
+}
+
+// A record that can no longer be written is told once; polling goes on.
+TEST_F(PollTest, RecordWriteErrorIsShown) {
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 250;  // the header fits, the first line does not
+  setrlimit(RLIMIT_FSIZE, &small);
+  ChooseSerial(kPollModbusRtu);
+  dlg->CheckDlgButton(IDC_SAVE, 1);
+  Click(IDC_START);
+  clock.RunFor(1100);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text.indexOf("Не могу записать в файл, " + QString::fromStdString(records.Path())), 0);
+  EXPECT_EQ(ui.messages[0].caption, "Увы ошибка");
+  EXPECT_TRUE(dlg->m_bPolling);
+  EXPECT_EQ(dlg->m_nPasses, 2u);
+  EXPECT_FALSE(dlg->m_recordFile.IsOpen());
+}
+
+}  // namespace
+}  // namespace quenor_test

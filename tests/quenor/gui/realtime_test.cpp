@@ -1,0 +1,143 @@
+// In real time against an independent MODBUS slave (libmodbus): the main
+// dialog polls it over RTU on a pseudo-terminal and over MODBUS TCP on
+// loopback, with the program's own timers on the Qt event loop.
+#include <QElapsedTimer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "common/gui/scripted_ui.h"
+#include "quenor/gui/quenor_dlg.h"
+#include "tests/support/gui_test_util.h"
+#include "tests/support/libmodbus_slave.h"
+#include "tests/support/loopback_connector.h"
+#include "tests/support/net_time.h"
+
+namespace {
+
+using namespace vqd::gui;
+
+// Two runs of addresses: 0..2 and 0x10..0x11.
+quenor::MonitorConfig TwoBlockConfig() {
+  quenor::MonitorConfig config;
+  config.configFileName = "pty.dat";
+  config.rows = {{"(Ua)", "0x0000 ", "2"}, {"(Ub)", "0x0001 ", "2"}, {"(Uc)", "0x0002 ", "2"},
+                 {"(Ia)", "0x0010 ", "2"}, {"(Ib)", "0x0011 ", "2"}};
+  config.divisors.assign(config.rows.size(), "1.0000");
+  config.groupCodes.assign(config.rows.size(), quenor::kGroupNone);
+  config.startRegister = 0;
+  config.baud = "19200";
+  config.parity = "НЕТ";
+  config.stopBits = "1";
+  return config;
+}
+
+modbus_mapping_t* TwoBlockMap() {
+  modbus_mapping_t* map = modbus_mapping_new_start_address(0, 0, 0, 0, 0, 0, 0, 0x12);
+  map->tab_input_registers[0] = 5000;
+  map->tab_input_registers[1] = 0xEC78;  // -5000
+  map->tab_input_registers[2] = 4321;
+  map->tab_input_registers[0x10] = 4000;
+  map->tab_input_registers[0x11] = 987;
+  return map;
+}
+
+class RealTimePoll : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dlg = std::make_unique<CQuenorDlg>();
+    dlg->Create();
+    dlg->m_config = TwoBlockConfig();
+    dlg->ShowLoadedConfig();
+    dlg->FinishConfigLoading();
+    dlg->SetDlgItemText(IDC_POLL_PERIOD, "150");
+  }
+  void TearDown() override { dlg.reset(); }
+
+  void ExpectReadings() {
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text.toStdString();
+    const quenor::Readings& r = dlg->m_readings;
+    EXPECT_EQ(r.codes[quenor::kQUa], 5000);
+    EXPECT_EQ(r.codes[quenor::kQUb], -5000);
+    EXPECT_EQ(r.codes[quenor::kQUc], 4321);
+    EXPECT_EQ(r.codes[quenor::kQIa], 4000);
+    EXPECT_EQ(r.codes[quenor::kQIb], 987);
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_UB), "-5000");
+  }
+
+  vqd::test::TempDir records;
+  vqd::test::ScopedEnv recordEnv{"VQD_RECORDS", records.Path()};
+  ScriptedUi ui;
+  ScopedUi useUi{&ui};
+  std::unique_ptr<CQuenorDlg> dlg;
+};
+
+TEST_F(RealTimePoll, RtuOverAPseudoTerminal) {
+  int master = -1, slaveFd = -1;
+  char name[256] = {};
+  ASSERT_EQ(openpty(&master, &slaveFd, name, nullptr, nullptr), 0);
+  {
+    vqd::test::LibmodbusSlave slave(modbus_new_rtu("/dev/null", 19200, 'N', 8, 1), TwoBlockMap());
+    slave.Serve(master);
+    vqd::test::UserSelect(dlg->m_cbProtocol, kPollModbusRtu);
+    dlg->m_port.portName = name;
+    dlg->SendCommand(IDC_START, BN_CLICKED);
+    ASSERT_TRUE(dlg->m_bPolling);
+    QTRY_VERIFY_WITH_TIMEOUT(dlg->m_nPasses >= 3, 5000);
+    ExpectReadings();
+    dlg->SendCommand(IDC_STOP, BN_CLICKED);
+    EXPECT_FALSE(dlg->m_port.IsOpen());
+    slave.Stop();
+  }
+  close(slaveFd);
+  close(master);
+}
+
+TEST_F(RealTimePoll, TcpOverLoopback) {
+  uint16_t port = 0;
+  const int listener = vqd::test::ListenOnLoopback(port);
+  ASSERT_GE(listener, 0);
+  vqd::test::LoopbackConnector connector(kModbusTcpPort, port);
+  vqd::ScopedStreamConnector useConnector(&connector);
+  {
+    vqd::test::LibmodbusSlave slave(modbus_new_tcp("127.0.0.1", port), TwoBlockMap());
+    slave.Serve(listener, true);
+    vqd::test::UserSelect(dlg->m_cbProtocol, kPollModbusTcp);
+    dlg->m_ipAddress->SetAddress(0x7F000001);
+    dlg->SendCommand(IDC_START, BN_CLICKED);
+    ASSERT_TRUE(dlg->m_bPolling);
+    QTRY_VERIFY_WITH_TIMEOUT(dlg->m_nPasses >= 3, 5000);
+    ExpectReadings();
+    dlg->SendCommand(IDC_STOP, BN_CLICKED);
+    EXPECT_FALSE(dlg->m_socket);
+    slave.Stop();
+  }
+  close(listener);
+}
+
+// Nothing listens on the port: the refusal is a failure at once, not a
+// connection that then stays silent.
+TEST_F(RealTimePoll, RefusedConnection) {
+  uint16_t port = 0;
+  const int listener = vqd::test::ListenOnLoopback(port);
+  ASSERT_GE(listener, 0);
+  close(listener);
+  vqd::test::LoopbackConnector connector(kModbusTcpPort, port);
+  vqd::ScopedStreamConnector useConnector(&connector);
+  vqd::test::UserSelect(dlg->m_cbProtocol, kPollModbusTcp);
+  dlg->m_ipAddress->SetAddress(0x7F000001);
+  QElapsedTimer timer;
+  timer.start();
+  dlg->SendCommand(IDC_START, BN_CLICKED);
+  EXPECT_LT(timer.elapsed(), 2000);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, "Преобразователь не отвечает");
+  EXPECT_FALSE(dlg->m_bPolling);
+  EXPECT_FALSE(dlg->m_socket);
+}
+
+}  // namespace
