@@ -50,10 +50,5 @@ void CMirtalDlg::OnLvnItemchangedList(Notification& n) { n.result = 0; }
 void CMirtalDlg::OnNMDblclkList(Notification&) {}
 
 void CMirtalDlg::OnSysCommand(unsigned id, intptr_t param) {
-  if (IsAboutCommand(id)) {
-    CAboutDlg dlg(MirtalAboutTexts());
-    dlg.DoModal();
-  } else {
-    Dialog::OnSysCommand(id, param);
-  }
+  if (!ShowAboutBoxOnCommand(id, MirtalAboutTexts())) Dialog::OnSysCommand(id, param);
 }

@@ -171,12 +171,7 @@ void CTalvikDlg::OnBnClickedFormatHex() {
 void CTalvikDlg::OnDeltaposHexSpin(Notification& n) { n.result = 0; }
 
 void CTalvikDlg::OnSysCommand(unsigned id, intptr_t param) {
-  if (IsAboutCommand(id)) {
-    CAboutDlg dlg(TalvikAboutTexts());
-    dlg.DoModal();
-  } else {
-    Dialog::OnSysCommand(id, param);
-  }
+  if (!ShowAboutBoxOnCommand(id, TalvikAboutTexts())) Dialog::OnSysCommand(id, param);
 }
 
 int CTalvikDlg::Message(const char* text) { return MessageBox(QString::fromUtf8(text), QString(), MB_OK); }
