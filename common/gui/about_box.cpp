@@ -26,4 +26,11 @@ void AppendAboutMenuItem(Dialog& dlg, const QString& menuText) {
   dlg.AppendSystemMenuItem(IDM_ABOUTBOX, menuText);
 }
 
+bool ShowAboutBoxOnCommand(unsigned id, const AboutBoxTexts& texts, QWidget* parent) {
+  if (!IsAboutCommand(id)) return false;
+  CAboutDlg dlg(texts, parent);
+  dlg.DoModal();
+  return true;
+}
+
 }  // namespace vqd::gui

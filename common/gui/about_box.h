@@ -48,4 +48,9 @@ void AppendAboutMenuItem(Dialog& dlg, const QString& menuText);
 // low four bits of a command for itself).
 constexpr bool IsAboutCommand(unsigned id) { return (id & 0xFFF0) == IDM_ABOUTBOX; }
 
+// The main dialog's OnSysCommand step for the about entry: when id is its
+// command, shows the about box with the texts modally and returns true;
+// otherwise false, and the command is the caller's to pass on.
+bool ShowAboutBoxOnCommand(unsigned id, const AboutBoxTexts& texts, QWidget* parent = nullptr);
+
 }  // namespace vqd::gui

@@ -17,7 +17,6 @@ namespace {
 
 constexpr double kNominalCode = 5000;
 constexpr double kFrequencyFactor = 10;
-constexpr uint8_t kNoGroup = 20;
 constexpr uint8_t kReverseBit = 0x40;
 constexpr size_t kMappedTableRows = 30;
 
@@ -59,11 +58,6 @@ std::vector<std::string> RecordRowNames(const std::vector<ConfigFileRow>& rows) 
     if (r.hidden == 0 && !IsTimeRow(shown)) names.push_back(shown);
   }
   return names;
-}
-
-uint8_t GroupCodeOf(const std::string& column) {
-  if (column.empty()) return kNoGroup;
-  return static_cast<uint8_t>(vqd::ParseLeadingInt(column) + kNoGroup);
 }
 
 // Record i of the flat table of the eight presets (40 records each), as an
@@ -144,7 +138,7 @@ ConfigFileFields StoreConfiguration(const Configuration& c) {
   // One code per file row: the shown rows' groups, then 20 for the tuning
   // rows, which have no list row.
   for (size_t i = 0; i < f.rows.size(); ++i) {
-    f.groupCodes.push_back(i < regs.list.size() ? GroupCodeOf(regs.list[i].columns[kColGroup]) : kNoGroup);
+    f.groupCodes.push_back(i < regs.list.size() ? GroupCodeOfText(regs.list[i].columns[kColGroup]) : kNoGroup);
   }
   if (!c.extendedProtocol) {
     f.lastField = kIecLastField;

@@ -15,7 +15,6 @@ using vqd::Contains;
 namespace {
 
 constexpr std::string_view kTmdName = "Время (tmd)";
-constexpr uint8_t kNoGroup = 20;
 constexpr size_t kMappedHiddenRows = 20;      // rows a mapped model's list does not show
 constexpr size_t kMappedRecords = 30;         // scale records and setpoint pairs of a mapped model
 constexpr size_t kMappedGroupRows = 30;       // group codes a mapped model takes from its row map
@@ -63,10 +62,6 @@ uint32_t CoefficientCode(const RegisterRow& row) {
   if (!HasScaling(row.name)) v = text / frequency;
   if (IsTimeRow(row.name) || IsPfDpfRow(row.name)) v = 1.0;
   return static_cast<uint32_t>(vqd::RoundToInt64(v * 65536) & 0xFFFFFF);
-}
-
-uint8_t GroupCodeOfText(std::string_view text) {
-  return static_cast<uint8_t>((vqd::ParseLeadingInt(text) + kNoGroup) & 0xFF);
 }
 
 // Port protocols go out with MODBUS RTU as 255 (the Ethernet port keeps 0).

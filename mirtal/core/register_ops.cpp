@@ -240,6 +240,11 @@ bool UpdateExcludePfCheck(const RegisterModel& regs) {
   return r >= 0 && vqd::ParseLeadingInt(regs.list[static_cast<size_t>(r)].columns[kColSize]) == 0;
 }
 
+uint8_t GroupCodeOfText(std::string_view text) {
+  // Modulo 256, as the byte holds it.
+  return static_cast<uint8_t>(static_cast<unsigned long long>(vqd::ParseLeadingInt(text)) + kNoGroup);
+}
+
 bool ExcludePfDpfRows(RegisterModel& regs) { return SetPfDpfSizes(regs, "0"); }
 bool IncludePfDpfRows(RegisterModel& regs) { return SetPfDpfSizes(regs, "2"); }
 

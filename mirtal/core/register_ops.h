@@ -54,6 +54,12 @@ int MappedTemplateRowOfList(int listRow);
 // ignored.
 void SetRowFieldText(RegisterModel& regs, int templateRow, int column, const std::string& text);
 
+// Group codes: a row of interrogation group n carries kNoGroup + n, a row
+// in no group kNoGroup.
+inline constexpr uint8_t kNoGroup = 20;
+// The code of a group-column text ("" for no group).
+uint8_t GroupCodeOfText(std::string_view text);
+
 // Address text of a register: "0x%.4X " for legacy devices, else
 // "0x%.6X ", both with the trailing blank.
 std::string AddressText(uint32_t address, bool legacyDevice);

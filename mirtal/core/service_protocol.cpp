@@ -140,6 +140,7 @@ PasswordField PasswordBytes(std::string_view utf8) {
 
 std::vector<uint8_t> WriteRequest(const std::vector<uint8_t>& image, bool rtu) {
   std::vector<uint8_t> body = {0x01, 0x65};
+  body.reserve(body.size() + image.size());
   body.insert(body.end(), image.begin(), image.end());
   return rtu ? RtuFrame(body) : AsciiFrame(body);
 }

@@ -47,6 +47,9 @@ vqd::gui::DialogTemplate MirtalTemplate();
 // Where the last PC port is remembered (HKEY_CURRENT_USER).
 inline constexpr char kPortRegistryKey[] = "Software\\MirtalParam";
 inline constexpr char kPortRegistryValue[] = "COM port";
+// The value is read into a buffer of 10 characters: at most nine and the
+// terminator.
+inline constexpr size_t kPortValueChars = 10;
 
 // The register list's columns: heading and width rule (width = per-char
 // width x heading length in characters + extra).

@@ -26,10 +26,7 @@ void CMirtalDlg::OnCbnSelchangeComPort() {
   const int sel = m_cbComPort->GetCurSel();
   if (sel < 0) return;
   m_strPort = ToUtf8(m_cbComPort->GetLBText(sel));
-  if (m_regKey.Create(vqd::RegistryHive::CurrentUser, kPortRegistryKey)) {
-    m_regKey.SetString(kPortRegistryValue, m_strPort);
-    m_regKey.Close();
-  }
+  vqd::StoreRememberedText(m_regKey, vqd::RegistryHive::CurrentUser, kPortRegistryKey, kPortRegistryValue, m_strPort);
 }
 
 // Keeps the spin's position before the step and the step for the address
@@ -53,10 +50,5 @@ void CMirtalDlg::OnLvnItemchangedList(Notification& n) { n.result = 0; }
 void CMirtalDlg::OnNMDblclkList(Notification&) {}
 
 void CMirtalDlg::OnSysCommand(unsigned id, intptr_t param) {
-  if (IsAboutCommand(id)) {
-    CAboutDlg dlg(MirtalAboutTexts());
-    dlg.DoModal();
-  } else {
-    Dialog::OnSysCommand(id, param);
-  }
+  if (!ShowAboutBoxOnCommand(id, MirtalAboutTexts())) Dialog::OnSysCommand(id, param);
 }

@@ -278,16 +278,9 @@ bool CMirtalDlg::OnInitDialog() {
   return true;
 }
 
+// Without a registry the port is "COM1"; a value that is missing or does
+// not fit is replaced by it.
 void CMirtalDlg::LoadRememberedPort() {
-  m_strPort = "COM1";
-  if (!m_regKey.Create(vqd::RegistryHive::CurrentUser, kPortRegistryKey)) return;
-  // A buffer of 10 characters: at most 9 and the terminator.
-  constexpr size_t kBufferChars = 10;
-  std::string value;
-  if (m_regKey.QueryString(kPortRegistryValue, value, kBufferChars)) {
-    m_strPort = value;
-  } else if (m_regKey.SetString(kPortRegistryValue, m_strPort) && m_regKey.QueryString(kPortRegistryValue, value, kBufferChars)) {
-    m_strPort = value;
-  }
-  m_regKey.Close();
+  m_strPort = vqd::LoadRememberedText(m_regKey, vqd::RegistryHive::CurrentUser, kPortRegistryKey, kPortRegistryValue,
+                                      kPortValueChars, "COM1");
 }

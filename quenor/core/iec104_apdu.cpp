@@ -23,6 +23,7 @@ std::vector<uint8_t> BuildIFrame(uint16_t sendCount, uint16_t receiveCount, cons
                             static_cast<uint8_t>(ns >> 8),
                             static_cast<uint8_t>(nr & 0xFF),
                             static_cast<uint8_t>(nr >> 8)};
+  f.reserve(f.size() + asdu.size());
   f.insert(f.end(), asdu.begin(), asdu.end());
   return f;
 }

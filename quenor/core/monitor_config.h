@@ -116,6 +116,7 @@ struct MonitorConfig {
   PresentFlags present = AllPresent();
 
   bool Loaded() const { return !configFileName.empty(); }
+  bool operator==(const MonitorConfig&) const = default;
   // The rows' names contain "Время (tms)" (the device keeps time).
   bool HasDeviceTime() const;
 };

@@ -2,13 +2,10 @@
 // settings, the nominal values, the readings' texts and the pop-ups.
 #include <QApplication>
 
-#include <filesystem>
-
 #include "common/core/format.h"
-#include "common/core/file_io.h"
 #include "common/gui/data_exchange.h"
 #include "common/gui/ui_seam.h"
-#include "quenor/core/config_loading.h"
+#include "quenor/core/config_reader.h"
 #include "quenor/core/poll_status.h"
 #include "quenor/gui/popups.h"
 #include "quenor/gui/quenor_dlg.h"
@@ -16,27 +13,15 @@
 using namespace vqd::gui;
 using namespace quenor;
 
-namespace {
-
-constexpr char kCannotOpenFileText[] = "Не могу создать файл ";
-
-}  // namespace
-
-// A file that cannot be opened, or that cannot be a configuration (it ends
-// inside its rows, its counts cannot be right), changes nothing.
+// A file that cannot be opened, or that ends inside its rows or port
+// settings, changes nothing; a file that is taken replaces the whole
+// configuration (nothing of an earlier file stays).
 bool CQuenorDlg::LoadConfigFile(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (!vqd::ReadFileBytes(path, mirtal::kMaxConfigFileBytes, bytes).ok) {
-    MessageBox(kCannotOpenFileText, kNoConfigCaption, MB_OK | MB_ICONEXCLAMATION);
-    return false;
-  }
-  MonitorConfig config = m_config;
   std::string error;
-  if (!ReadMonitorConfig(bytes, std::filesystem::path(path).filename().string(), config, error)) {
-    MessageBox(error, kNoConfigCaption, MB_OK | MB_ICONEXCLAMATION);
+  if (!LoadMonitorConfig(path, m_config, error)) {
+    MessageBox(error, kConfigFileErrorCaption, MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
-  m_config = config;
   return true;
 }
 

@@ -1,15 +1,16 @@
 // A configuration file as the monitor reads it: any bytes must give either
-// a refusal that changes nothing or a configuration whose rows, divisors and
-// group codes fit together, on a fresh configuration and on one that an
-// earlier file left; the poll cycle then plans and decodes over its rows.
+// a refusal that leaves the configuration as it was, or a configuration whose
+// rows, divisors and group codes fit together and that does not depend on
+// what an earlier file left; the poll cycle then plans and decodes over its
+// rows, and the window caption is built from any text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
-#include <string>
+#include <string_view>
 #include <vector>
 
-#include "quenor/core/config_loading.h"
+#include "quenor/core/config_reader.h"
 #include "quenor/core/poll_plan.h"
 #include "quenor/core/readings.h"
 
@@ -17,35 +18,52 @@ namespace {
 
 using namespace quenor;
 
-void Check(const MonitorConfig& c) {
-  // One shown row more than the file's at most (the month and day row).
-  if (c.rows.size() > mirtal::kMaxFileRows + 1) std::abort();
-  if (c.divisors.size() + 1 < c.rows.size()) std::abort();
+// A configuration that an earlier file left.
+MonitorConfig Earlier() {
+  MonitorConfig c;
+  c.configFileName = "before.dat";
+  c.rows = {{"Напряжение фазы A (Ua)", "0x0000", "2"}};
+  c.divisors = {"1.0000"};
+  c.groupCodes = {21};
+  c.protocol = 4;
+  c.ipAddress = 0x0A000001;
+  c.nominalVoltage = 380;
+  return c;
+}
+
+void Check(const MonitorConfig& c, const ConfigReadResult& r) {
+  // A group code for every row; a divisor for every row of the file, the
+  // month-and-day row the only one without its own.
+  if (c.groupCodes.size() != c.rows.size() || c.divisors.size() + 1 < c.rows.size()) std::abort();
+  if (r.lastField < 7 || r.lastField > 25 || c.configFileName != "fuzz.dat") std::abort();
   if (c.protocol && *c.protocol > 4) std::abort();
   RequestPlan plan;
   std::vector<uint32_t> starts = PlanReadBlockStarts(c.rows);
   std::vector<uint32_t> none;
   for (int i = 0; i < 4; ++i) PlanNextRequest(c.rows, false, LastRegister(c.rows), i % 2 ? starts : none, plan);
-  Readings r;
-  DecodeAnswer(c.rows, c.divisors, std::vector<uint8_t>(BlockDataBytes(c.rows, plan), 0xA5), true, false, c.scale, r);
-  PresentFlags present = c.present;
-  PreparePresentFlags(c.rows, c.wiring, present);
+  Readings readings;
+  DecodeAnswer(c.rows, c.divisors, std::vector<uint8_t>(BlockDataBytes(c.rows, plan), 0xA5), true, false, c.scale,
+               readings);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
-  std::string error;
   MonitorConfig fresh;
-  if (ReadMonitorConfig(bytes, "fuzz.dat", fresh, error)) {
-    Check(fresh);
-    // The same file on top of itself.
-    MonitorConfig again = fresh;
-    if (!ReadMonitorConfig(bytes, "fuzz.dat", again, error)) std::abort();
-    Check(again);
-  } else if (error.empty() || fresh.Loaded()) {
-    std::abort();
+  const ConfigReadResult r = ReadMonitorConfig(bytes, "fuzz.dat", fresh);
+  MonitorConfig onEarlier = Earlier();
+  const ConfigReadResult again = ReadMonitorConfig(bytes, "fuzz.dat", onEarlier);
+  if (r.error != again.error || r.lastField != again.lastField) std::abort();
+  if (r.error != ConfigReadError::kNone) {
+    if (!(fresh == MonitorConfig{}) || !(onEarlier == Earlier()) || r.lastField != 0 ||
+        ConfigReadErrorText(r.error).empty()) {
+      std::abort();
+    }
+  } else {
+    if (!(onEarlier == fresh)) std::abort();
+    Check(fresh, r);
   }
+  CaptionWithConfigFile(std::string_view(reinterpret_cast<const char*>(data), size), fresh.configFileName);
   return 0;
 }

@@ -24,9 +24,7 @@ void DisplaySim::OnByte(MemoryLine& line, uint8_t byte, const LineMode& mode) {
 }
 
 void DisplaySim::Receive(uint8_t byte, const LineMode& mode, bool framingKnown) {
-  const LineMode& own = profile_.lineMode;
-  // On a pseudo-terminal only the baud rate can be told.
-  if (mode.baud != own.baud || (framingKnown && !mode.SameFraming(own))) return;
+  if (!TakesByte(profile_.lineMode, mode, framingKnown)) return;
   const int64_t now = GetClock().NowMs();
   if (!frame_.empty() && now - lastByteMs_ > kFrameGapMs) {
     ++incomplete_;

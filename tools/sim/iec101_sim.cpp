@@ -23,12 +23,9 @@ void Iec101Sim::OnByte(MemoryLine& line, uint8_t byte, const LineMode& mode) {
 }
 
 void Iec101Sim::Receive(uint8_t byte, const LineMode& mode, bool framingKnown) {
-  if (config_.line) {
-    const bool understood = framingKnown ? config_.line->SameFraming(mode) : config_.line->baud == mode.baud;
-    if (!understood) {
-      collector_.Reset();
-      return;
-    }
+  if (config_.line && !TakesByte(*config_.line, mode, framingKnown)) {
+    collector_.Reset();
+    return;
   }
   const int64_t now = GetClock().NowMs();
   if (now - lastByteMs_ > kFrameGapMs) collector_.Reset();

@@ -40,9 +40,7 @@ void IndicatorSim::OnByte(MemoryLine& line, uint8_t byte, const LineMode& mode) 
 }
 
 void IndicatorSim::Receive(uint8_t byte, const LineMode& mode, bool framingKnown) {
-  const LineMode own = Mode();
-  // On a pseudo-terminal only the baud rate can be told.
-  if (mode.baud != own.baud || (framingKnown && !mode.SameFraming(own))) return;
+  if (!TakesByte(Mode(), mode, framingKnown)) return;
   const int64_t now = GetClock().NowMs();
   if (!frame_.empty() && now - lastByteMs_ > kFrameGapMs) {
     Note("incomplete frame dropped: " + std::to_string(frame_.size()) + " bytes");

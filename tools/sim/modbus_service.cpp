@@ -1,10 +1,13 @@
 #include "tools/sim/modbus_service.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
+#include "common/core/file_io.h"
 #include "common/core/format.h"
 #include "common/core/serial_link.h"
+#include "quenor/core/config_reader.h"
 
 namespace vqd::sim {
 
@@ -25,6 +28,8 @@ const char* ModbusUsage() {
   return "  MODBUS slave (RTU or ASCII on the terminal, as the request comes):\n"
          "  --address N       slave address (default 1)\n"
          "  --model N         register map of this model's table (default 4991)\n"
+         "  --config FILE     register map, address, line and IEC sizes of a configuration\n"
+         "                    file (*.dat) as the monitor reads it; options given override it\n"
          "  --line MODE       listen only at this line mode, e.g. 9600,N,8,1\n"
          "  --tcp PORT        also serve MODBUS TCP on 127.0.0.1:PORT\n"
          "  --delay MS        answer this late (default 5)\n"
@@ -103,7 +108,9 @@ bool ParseIecOption(int argc, char** argv, int& i, ModbusOptions& options) {
   return true;
 }
 
-bool ParseModbusOption(int argc, char** argv, int& i, ModbusOptions& options) {
+namespace {
+
+bool ParseSlaveOption(int argc, char** argv, int& i, ModbusOptions& options) {
   const std::string_view a = argv[i];
   if (a.substr(0, 5) == "--iec") return ParseIecOption(argc, argv, i, options);
   ModbusSlaveConfig& c = options.slave;
@@ -115,14 +122,17 @@ bool ParseModbusOption(int argc, char** argv, int& i, ModbusOptions& options) {
     c.refuseClock = true;
     return true;
   }
-  static constexpr std::string_view kWithValue[] = {"--address", "--model", "--line",         "--tcp",
-                                                    "--delay",   "--exception", "--silent-every", "--split",
-                                                    "--gap"};
+  static constexpr std::string_view kWithValue[] = {"--address", "--model",       "--line",  "--tcp", "--delay",
+                                                    "--exception", "--silent-every", "--split", "--gap", "--config"};
   bool known = false;
   for (std::string_view k : kWithValue) known = known || a == k;
   if (!known || i + 1 >= argc) return false;
   const char* value = argv[++i];
   long long n = 0;
+  if (a == "--config") {
+    options.configFile = value;
+    return !options.configFile.empty();
+  }
   if (a == "--line") {
     LineMode mode;
     if (!ParseModeText(value, mode)) return false;
@@ -158,12 +168,75 @@ bool ParseModbusOption(int argc, char** argv, int& i, ModbusOptions& options) {
   return true;
 }
 
+}  // namespace
+
+bool ParseModbusOption(int argc, char** argv, int& i, ModbusOptions& options) {
+  const std::string name = argv[i];
+  if (!ParseSlaveOption(argc, argv, i, options)) return false;
+  options.given.insert(name);
+  return true;
+}
+
+bool ApplyConfigFile(ModbusOptions& options, std::string& error) {
+  if (options.configFile.empty()) return true;
+  if (options.given.count("--model")) {
+    error = "--model and --config both name a register map: give one of them";
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  const FileReadResult read = ReadFileBytes(options.configFile, quenor::kMaxMonitorConfigBytes, bytes);
+  if (!read.ok) {
+    error = "cannot read " + options.configFile + ": " + std::strerror(read.error);
+    return false;
+  }
+  quenor::MonitorConfig config;
+  const quenor::ConfigReadError refused = quenor::ReadMonitorConfig(bytes, options.configFile, config).error;
+  if (refused != quenor::ConfigReadError::kNone) {
+    error = "the configuration file " + options.configFile + " is not taken: " + quenor::ConfigReadErrorText(refused);
+    return false;
+  }
+  std::vector<ModbusRegister> map;
+  for (const quenor::MonitorRow& row : config.rows) {
+    map.push_back({row.name, quenor::RowAddress(row), quenor::RowSize(row)});
+  }
+  if (map.empty()) {
+    error = "the configuration file " + options.configFile + " has no register rows to serve";
+    return false;
+  }
+  options.slave.map = std::move(map);
+  options.iec101Config.station.groupCodes = config.groupCodes;
+  options.iec104Config.station.groupCodes = config.groupCodes;
+
+  if (!options.given.count("--address")) {
+    const uint8_t low = static_cast<uint8_t>(config.deviceAddress & 0xFF);
+    if (low < 1 || low > 247) {
+      error = Format("the device address %u of the configuration file ends in %u, which no MODBUS slave answers "
+                     "to (1 to 247): give --address",
+                     config.deviceAddress, low);
+      return false;
+    }
+    options.slave.address = low;
+    options.iec101Address = config.iec.commonAddressSize == 2 ? config.deviceAddress : low;
+    options.iec104Address = config.deviceAddress;
+  }
+  if (!options.given.count("--line") && !config.baud.empty()) {
+    LineMode mode;
+    const std::string text = config.baud + "," + config.parity + "," + config.dataBits + "," + config.stopBits;
+    if (ParseModeText(text, mode)) options.slave.line = options.iec101Config.line = mode;
+  }
+  if (!options.given.count("--iec-sizes")) {
+    options.iec101Config.station.sizes =
+        quenor::IecAsduSizes{config.iec.causeSize, config.iec.commonAddressSize, config.iec.ioaSize}.Clamped();
+  }
+  return true;
+}
+
 ModbusService::ModbusService(const ModbusOptions& options) : options_(options), slave_(options.slave) {}
 
 bool ModbusService::Start(PtyServer& pty, std::string& error) {
   if (options_.iec101) {
     Iec101SimConfig config = options_.iec101Config;
-    config.station.commonAddress = slave_.Config().address;
+    config.station.commonAddress = options_.iec101Address.value_or(slave_.Config().address);
     iec101_ = std::make_unique<Iec101Sim>(slave_, config);
     pty.AddDevice(*iec101_);
   } else {
@@ -171,7 +244,7 @@ bool ModbusService::Start(PtyServer& pty, std::string& error) {
   }
   if (options_.iec104Port != 0) {
     Iec104SimConfig config = options_.iec104Config;
-    config.station.commonAddress = slave_.Config().address;
+    config.station.commonAddress = options_.iec104Address.value_or(slave_.Config().address);
     iec104_ = std::make_unique<Iec104TcpServer>(slave_, config);
     if (!iec104_->Start(options_.iec104Port, error)) return false;
   }
@@ -189,6 +262,11 @@ void ModbusService::Serve(int timeoutMs) {
 
 std::string ModbusService::Banner() const {
   std::vector<std::string> lines;
+  if (!options_.configFile.empty()) {
+    const ModbusSlaveConfig& slave = options_.slave;
+    lines.push_back(Format("Register map of %s (%zu rows), MODBUS address %u, line %s", options_.configFile.c_str(),
+                           slave.map.size(), slave.address, slave.line ? DescribeLineMode(*slave.line).c_str() : "any"));
+  }
   if (ServesTcp()) lines.push_back("MODBUS TCP on 127.0.0.1:" + std::to_string(TcpPort()));
   if (iec101_) lines.push_back("IEC 60870-5-101 on the terminal (no MODBUS there)");
   if (iec104_) lines.push_back("IEC 60870-5-104 on 127.0.0.1:" + std::to_string(iec104_->Port()));

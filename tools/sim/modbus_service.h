@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "tools/sim/iec101_sim.h"
@@ -24,6 +26,14 @@ struct ModbusOptions {
   uint16_t iec104Port = 0;
   Iec101SimConfig iec101Config;
   Iec104SimConfig iec104Config;
+  // The stations' common addresses; unset: the slave address.
+  std::optional<uint16_t> iec101Address;
+  std::optional<uint16_t> iec104Address;
+  // --config: the configuration file whose register map is served.
+  std::string configFile;
+  // The options given on the command line, which a configuration file does
+  // not override.
+  std::set<std::string> given;
 };
 
 // The option lines of the usage text.
@@ -32,6 +42,16 @@ const char* ModbusUsage();
 // Takes argv[i] (and its value, advancing i) when it is a MODBUS or IEC option;
 // false when it is not one or its value is missing or wrong.
 bool ParseModbusOption(int argc, char** argv, int& i, ModbusOptions& options);
+
+// Takes the configuration file named by --config (if any) into options, as
+// the monitor reads it: the register map is its shown rows (with the
+// month-and-day row the monitor puts back), each row's interrogation group
+// goes to the IEC stations, and unless given on the command line the slave
+// address (the device address's low byte), the line mode of port 1 and the
+// IEC-101 field sizes are the file's; the IEC common address is the
+// device address (its low byte with 1-octet addresses on IEC-101). false
+// with a reason when the file is not taken or its address cannot be served.
+bool ApplyConfigFile(ModbusOptions& options, std::string& error);
 
 class ModbusService : public PtyCompanion {
  public:

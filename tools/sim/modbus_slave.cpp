@@ -222,13 +222,10 @@ void ModbusSlave::OnByte(MemoryLine& line, uint8_t byte, const LineMode& mode) {
 }
 
 void ModbusSlave::Receive(uint8_t byte, const LineMode& mode, bool framingKnown) {
-  if (config_.line) {
-    const bool understood = framingKnown ? config_.line->SameFraming(mode) : config_.line->baud == mode.baud;
-    if (!understood) {
-      rtu_.clear();
-      inAscii_ = false;
-      return;
-    }
+  if (config_.line && !TakesByte(*config_.line, mode, framingKnown)) {
+    rtu_.clear();
+    inAscii_ = false;
+    return;
   }
   const int64_t now = GetClock().NowMs();
   if (now - lastByteMs_ > kFrameGapMs) {

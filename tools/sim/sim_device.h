@@ -12,6 +12,13 @@
 
 namespace vqd::sim {
 
+// Whether a device whose line runs in `own` takes a byte the PC sent in
+// `sent`: the framing must be the same, or only the baud rate where the
+// framing is not known (on a pseudo-terminal).
+inline bool TakesByte(const LineMode& own, const LineMode& sent, bool framingKnown) {
+  return framingKnown ? sent.SameFraming(own) : sent.baud == own.baud;
+}
+
 class SimDevice {
  public:
   // Where answers go: bytes, the framing they are sent with, delay in ms.

@@ -126,7 +126,11 @@ void TransducerSim::OnPulse(uint32_t baud) {
     answer = {0xFF, 0xFF};
   } else {
     answer = {static_cast<uint8_t>(config_.deviceWord >> 8), static_cast<uint8_t>(config_.deviceWord & 0xFF)};
-    if (config_.ethernet) answer.insert(answer.end(), {'I', 'P', 0, 0, 0, 0});
+    if (config_.ethernet) {
+      const uint8_t ip[] = {'I', 'P', 0, 0, 0, 0};
+      answer.reserve(answer.size() + sizeof ip);
+      answer.insert(answer.end(), std::begin(ip), std::end(ip));
+    }
   }
   const bool woke = answer.size() >= 2 && !(answer[0] == 0xFF && answer[1] == 0xFF);
   if (woke) {

@@ -11,7 +11,8 @@
 //                     [--echo-address] [--short N]
 //
 // The transducer also answers as a MODBUS slave (RTU and ASCII on the
-// terminal, MODBUS TCP on loopback with --tcp PORT).
+// terminal, MODBUS TCP on loopback with --tcp PORT), with the register map
+// of a model's table or of a configuration file (--config FILE.dat).
 //
 // It prints the terminal's path; with --port it also links COMn to it in the
 // port folder, so the program's port combo reaches it by name. A name that
@@ -143,6 +144,11 @@ int Transducer(int argc, char** argv) {
     }
   }
   if (!portName.empty() && !vqd::sim::ValidComName(portName)) return PortNameRefused();
+  std::string error;
+  if (!vqd::sim::ApplyConfigFile(modbusOptions, error)) {
+    std::fprintf(stderr, "vqd-sim: %s\n", error.c_str());
+    return 2;
+  }
   vqd::sim::TransducerSim device(config);
   vqd::sim::ModbusService modbus(modbusOptions);
   return vqd::sim::ServeOnPty(device, portName, "Simulated transducer", &modbus);

@@ -127,11 +127,10 @@ void CTalvikDlg::DoDataExchange(DataExchange& dx) {
 
 // Without the rights to the machine's registry nothing is read or written
 // and the port is "COM1". A value that is missing or does not fit four
-// characters is replaced by the current name.
+// characters is replaced by "COM1".
 void CTalvikDlg::LoadRememberedPort() {
-  m_strPort = "COM1";
   m_strPort = vqd::LoadRememberedText(m_regKey, vqd::RegistryHive::LocalMachine, kPortRegistryKey, kPortRegistryValue,
-                                      kPortValueChars, m_strPort);
+                                      kPortValueChars, "COM1");
 }
 
 // The chosen item's text is the port name ("НЕТ" too, which then does not
@@ -172,12 +171,7 @@ void CTalvikDlg::OnBnClickedFormatHex() {
 void CTalvikDlg::OnDeltaposHexSpin(Notification& n) { n.result = 0; }
 
 void CTalvikDlg::OnSysCommand(unsigned id, intptr_t param) {
-  if (IsAboutCommand(id)) {
-    CAboutDlg dlg(TalvikAboutTexts());
-    dlg.DoModal();
-  } else {
-    Dialog::OnSysCommand(id, param);
-  }
+  if (!ShowAboutBoxOnCommand(id, TalvikAboutTexts())) Dialog::OnSysCommand(id, param);
 }
 
 int CTalvikDlg::Message(const char* text) { return MessageBox(QString::fromUtf8(text), QString(), MB_OK); }

@@ -5,26 +5,17 @@
 #include <vector>
 
 #include "common/core/clock.h"
+#include "tests/support/net_time.h"
 
 namespace vqd {
 namespace {
 
-UtcTime At(int year, int month, int day, int hour, int minute, int second, int ms) {
-  UtcTime t;
-  t.year = year;
-  t.month = month;
-  t.day = day;
-  t.hour = hour;
-  t.minute = minute;
-  t.second = second;
-  t.millisecond = ms;
-  return t;
-}
+using test::Utc;
 
 TEST(ClockSyncTime, AppendsThePayloadOfTheClockInForce) {
   VirtualClock clock;
   ScopedClock scoped(&clock);
-  clock.SetUtc(At(2024, 12, 31, 23, 59, 30, 250));  // a Tuesday
+  clock.SetUtc(Utc(2024, 12, 31, 23, 59, 30, 250));  // a Tuesday
   std::vector<uint8_t> frame = {0x01, 0x10};
   AppendClockSyncTime(frame);
   EXPECT_EQ(frame, (std::vector<uint8_t>{0x01, 0x10, 0x76, 0x2A, 0x17, 0x3B, 0x18, 0x0C, 0x5F}));
@@ -42,27 +33,25 @@ TEST(ClockSyncTime, WeekdayYearAndMillisecondFields) {
     UtcTime time;
     std::array<uint8_t, 7> payload;
   };
-  // The weekday comes from the date (the clock computes it), so the cases go
-  // through the epoch conversion.
+  // The weekday comes from the date (Utc computes it).
   const Case cases[] = {
       // Sunday 5 January 2025: weekday 7 -> 0xE0 + 5
-      {At(2025, 1, 5, 12, 0, 0, 0), {0x00, 0x00, 12, 0, 25, 1, 0xE5}},
+      {Utc(2025, 1, 5, 12, 0, 0, 0), {0x00, 0x00, 12, 0, 25, 1, 0xE5}},
       // Monday 6 January 2025: weekday 1
-      {At(2025, 1, 6, 0, 0, 0, 0), {0x00, 0x00, 0, 0, 25, 1, 0x26}},
+      {Utc(2025, 1, 6, 0, 0, 0, 0), {0x00, 0x00, 0, 0, 25, 1, 0x26}},
       // Saturday 31 May 2025: 6 * 32 + 31 = 223; last millisecond of a minute
       // 59999 = 0xEA5F
-      {At(2025, 5, 31, 8, 7, 59, 999), {0xEA, 0x5F, 8, 7, 25, 5, 223}},
+      {Utc(2025, 5, 31, 8, 7, 59, 999), {0xEA, 0x5F, 8, 7, 25, 5, 223}},
       // Sunday 31 August 2025: 7 * 32 + 31 = 255, the largest last byte
-      {At(2025, 8, 31, 1, 2, 3, 4), {0x0B, 0xBC, 1, 2, 25, 8, 0xFF}},
+      {Utc(2025, 8, 31, 1, 2, 3, 4), {0x0B, 0xBC, 1, 2, 25, 8, 0xFF}},
       // Years wrap modulo 256: 2255 -> 255, 2256 -> 0 (a Friday and a
       // Sunday), 1999 -> 255 (a Friday)
-      {At(2255, 6, 1, 0, 0, 0, 0), {0x00, 0x00, 0, 0, 255, 6, 0xA1}},
-      {At(2256, 6, 1, 0, 0, 0, 0), {0x00, 0x00, 0, 0, 0, 6, 0xE1}},
-      {At(1999, 12, 31, 0, 0, 0, 0), {0x00, 0x00, 0, 0, 255, 12, 0xBF}},
+      {Utc(2255, 6, 1, 0, 0, 0, 0), {0x00, 0x00, 0, 0, 255, 6, 0xA1}},
+      {Utc(2256, 6, 1, 0, 0, 0, 0), {0x00, 0x00, 0, 0, 0, 6, 0xE1}},
+      {Utc(1999, 12, 31, 0, 0, 0, 0), {0x00, 0x00, 0, 0, 255, 12, 0xBF}},
   };
   for (const Case& c : cases) {
-    const UtcTime t = EpochMsToUtc(UtcToEpochMs(c.time));
-    EXPECT_EQ(ClockSyncTime(t), c.payload) << c.time.year << "-" << c.time.month << "-" << c.time.day;
+    EXPECT_EQ(ClockSyncTime(c.time), c.payload) << c.time.year << "-" << c.time.month << "-" << c.time.day;
   }
 }
 

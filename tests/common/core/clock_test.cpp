@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/net_time.h"
+
 namespace vqd {
 namespace {
 
@@ -56,15 +58,7 @@ TEST(VirtualClock, BackgroundEventsFireDuringSleeps) {
 
 TEST(VirtualClock, UtcFollowsTheClock) {
   VirtualClock clock;
-  UtcTime t;
-  t.year = 2024;
-  t.month = 12;
-  t.day = 31;
-  t.hour = 23;
-  t.minute = 59;
-  t.second = 30;
-  t.millisecond = 250;
-  clock.SetUtc(t);
+  clock.SetUtc(test::Utc(2024, 12, 31, 23, 59, 30, 250));
   UtcTime now = clock.UtcNow();
   EXPECT_EQ(now.dayOfWeek, 2);  // Tuesday
   EXPECT_EQ(now.millisecond, 250);

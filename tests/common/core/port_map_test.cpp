@@ -25,9 +25,7 @@ using test::ScopedEnv;
 class PortFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/vqd_ports_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    tmp_ = dir;
+    ASSERT_FALSE(tmp_.empty());
     folder_ = tmp_ + "/ports/";
     ASSERT_EQ(mkdir(folder_.c_str(), 0700), 0);
     ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
@@ -45,10 +43,6 @@ class PortFolderTest : public ::testing::Test {
   }
   void TearDown() override {
     env_.reset();
-    for (const char* n : {"COM3", "COM6", "COM1", "COM5", "COM4", "НЕТ", "com1"}) unlink((folder_ + n).c_str());
-    unlink((tmp_ + "/x").c_str());
-    rmdir(folder_.c_str());
-    rmdir(tmp_.c_str());
     close(master_);
     close(slave_);
   }
@@ -61,7 +55,8 @@ class PortFolderTest : public ::testing::Test {
     close(fd);
   }
 
-  std::string tmp_;
+  test::TempDir dir_;
+  const std::string tmp_ = dir_.Path();
   std::string folder_;
   std::string pty_;
   int master_ = -1;

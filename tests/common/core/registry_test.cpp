@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
+
+#include "tests/support/scoped_env.h"
 
 namespace vqd {
 namespace {
@@ -18,23 +19,7 @@ namespace fs = std::filesystem;
 // Points the registry at a fresh temporary folder for each test.
 class RegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vqd_registry_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_ = std::string(old);
-    if (const char* old = std::getenv(kMachineRegistryVariable)) savedMachine_ = std::string(old);
-    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-    setenv(kMachineRegistryVariable, (dir_ / "machine").c_str(), 1);
-  }
-  void TearDown() override {
-    if (saved_) setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
-    if (savedMachine_) setenv(kMachineRegistryVariable, savedMachine_->c_str(), 1);
-    else unsetenv(kMachineRegistryVariable);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  void SetUp() override { ASSERT_FALSE(tmp_.Path().empty()); }
 
   fs::path KeyFile(const std::string& hive, const std::string& rel) const {
     if (hive == "HKEY_LOCAL_MACHINE") return dir_ / "machine" / rel;
@@ -47,9 +32,10 @@ class RegistryTest : public ::testing::Test {
     return ss.str();
   }
 
-  fs::path dir_;
-  std::optional<std::string> saved_;
-  std::optional<std::string> savedMachine_;
+  test::TempDir tmp_;
+  const fs::path dir_{tmp_.Path()};
+  test::ScopedEnv configHome_{"XDG_CONFIG_HOME", dir_.string()};
+  test::ScopedEnv machineHive_{kMachineRegistryVariable, (dir_ / "machine").string()};
 };
 
 TEST_F(RegistryTest, RootFollowsXdgConfigHome) {

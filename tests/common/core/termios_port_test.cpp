@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/core/serial_link.h"
+#include "tests/support/scoped_env.h"
 
 // The port's wait for written bytes to leave, before it changes the line
 // mode, goes through this stand-in: the next drainFailures calls fail with
@@ -285,18 +286,17 @@ TEST_F(Pty, OpenIsExclusiveUntilClosed) {
 }
 
 TEST(TermiosPort, RefusesWhatIsNoTerminal) {
-  char dir[] = "/tmp/vqd_termios_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string file = std::string(dir) + "/COM3";
+  test::TempDir tmp;
+  const std::string& dir = tmp.Path();
+  ASSERT_FALSE(dir.empty());
+  const std::string file = dir + "/COM3";
   const int fd = open(file.c_str(), O_CREAT | O_WRONLY, 0600);
   ASSERT_GE(fd, 0);
   close(fd);
-  for (const std::string& path : {file, std::string("/dev/null"), std::string(dir), std::string(dir) + "/missing",
-                                  std::string(), std::string("/dev/null\0x", 11)}) {
+  for (const std::string& path : {file, std::string("/dev/null"), dir, dir + "/missing", std::string(),
+                                  std::string("/dev/null\0x", 11)}) {
     EXPECT_EQ(OpenTermiosPort(path), nullptr) << path;
   }
-  unlink(file.c_str());
-  rmdir(dir);
 }
 
 TEST_F(Pty, BytesGoBothWaysUntouched) {

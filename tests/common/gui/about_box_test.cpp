@@ -77,6 +77,16 @@ TEST(AboutBox, RunsModallyWithTheProgramsIconAndEndsWithOk) {
   RegisterIcon(IDR_MAINFRAME, QIcon());
 }
 
+TEST(AboutBox, OnlyTheAboutCommandShowsTheBox) {
+  ScriptedUi ui;
+  ScopedUi scope(&ui);
+  EXPECT_FALSE(ShowAboutBoxOnCommand(SC_CLOSE, TalvikLike()));
+  EXPECT_TRUE(ui.modals.empty());
+  EXPECT_TRUE(ShowAboutBoxOnCommand(IDM_ABOUTBOX | 0x3, TalvikLike()));
+  ASSERT_EQ(ui.modals.size(), 1u);
+  EXPECT_EQ(ui.modals[0].caption, "About Talvik");
+}
+
 TEST(AboutBox, MenuEntryAndItsCommand) {
   TestDlg withAbout;
   AppendAboutMenuItem(withAbout, QStringLiteral("&About Quenor"));

@@ -1,12 +1,15 @@
 // Configurations of every kind of transducer, as the dialog would hold them
 // after reading one: for the configuration-file tests, the dialog tests and
-// the seeds of the file reader's fuzz target.
+// the seeds of the file readers' fuzz targets, and the files the
+// configurator writes for them.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "common/core/ratio_block.h"
+#include "mirtal/core/config_file.h"
+#include "mirtal/core/config_store.h"
 #include "mirtal/core/configuration.h"
 #include "mirtal/core/register_ops.h"
 #include "mirtal/core/register_tables.h"
@@ -113,6 +116,12 @@ inline Configuration MakeConfiguration(DeviceKind kind) {
     c.tcpPort = 2404;
   }
   return c;
+}
+
+// The file the configurator writes for a kind of device; fieldEnds, when
+// given, receives the offset after each field.
+inline std::vector<uint8_t> FileOf(DeviceKind kind, std::vector<size_t>* fieldEnds = nullptr) {
+  return EncodeConfigFile(StoreConfiguration(MakeConfiguration(kind)), fieldEnds);
 }
 
 }  // namespace mirtal::test

@@ -19,11 +19,6 @@
 
 namespace mirtal::test {
 
-// The file the configurator writes for a kind of device.
-inline std::vector<uint8_t> FileOf(DeviceKind kind) {
-  return EncodeConfigFile(StoreConfiguration(MakeConfiguration(kind)));
-}
-
 class FileDialogFixture : public ::testing::Test {
  protected:
   FileDialogFixture() : env_("XDG_CONFIG_HOME", home_.Path()) { NewDialog(); }

@@ -10,6 +10,7 @@
 #include "common/gui/scripted_ui.h"
 #include "panels/dorvane/gui/hexlu_dlg.h"
 #include "tests/support/gui_test_util.h"
+#include "tests/support/hexlu_lines.h"
 
 namespace {
 
@@ -19,12 +20,7 @@ class HexluDlgTest : public ::testing::Test {
  protected:
   HexluDlgTest() { d.Create(); }
 
-  // The texts the eight combos show for the current screen.
-  std::vector<QString> Shown() {
-    std::vector<QString> out;
-    for (int id = IDC_LINE1; id <= IDC_LINE8; ++id) out.push_back(d.Combo(id)->GetSelText());
-    return out;
-  }
+  std::vector<QString> Shown() { return vqd::test::LinesShown(d); }
   std::vector<bool> ScreensEnabled() {
     std::vector<bool> out;
     for (int id : kScreenRadioIds) out.push_back(d.IsWindowEnabled(id));

@@ -6,6 +6,7 @@
 
 #include "common/gui/scripted_ui.h"
 #include "panels/dorvane/gui/hexlu_dlg.h"
+#include "tests/support/display_test_frames.h"
 #include "tests/support/gui_test_util.h"
 #include "tests/support/served_pty.h"
 #include "tools/sim/display_sim.h"
@@ -49,16 +50,7 @@ TEST_F(HexluOverPty, WriteReadAndTestStream) {
   StopServer();
   EXPECT_EQ(unit_.WritesTaken(), 1);
   EXPECT_EQ(unit_.ReadsSeen(), 1);
-  const auto& frames = unit_.TestFrames();
-  ASSERT_GE(frames.size(), 3u);
-  for (size_t i = 0; i < frames.size(); ++i) {
-    EXPECT_EQ(frames[i].length, 165u);
-    EXPECT_TRUE(frames[i].checksumOk);
-    if (i > 0) {
-      EXPECT_GE(frames[i].timeMs - frames[i - 1].timeMs, 250);
-      EXPECT_LE(frames[i].timeMs - frames[i - 1].timeMs, 600);
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(vqd::test::ExpectTestStream(unit_.TestFrames(), 165, 250, 600));
   EXPECT_EQ(unit_.IncompleteFrames(), 0);
 }
 

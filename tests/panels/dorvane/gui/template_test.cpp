@@ -7,17 +7,12 @@
 
 #include "common/gui/scripted_ui.h"
 #include "panels/dorvane/gui/hexlu_dlg.h"
+#include "tests/support/template_rows.h"
 
 namespace {
 
 using vqd::gui::ControlKind;
-
-struct Row {
-  int id;
-  ControlKind kind;
-  const char* text;
-  unsigned flags;
-};
+using Row = vqd::test::TemplateRow;
 
 TEST(HexluTemplate, ControlsInTemplateOrder) {
   const vqd::gui::DialogTemplate t = HexluTemplate(dorvane::VqdDisplayProfile());
@@ -58,14 +53,7 @@ TEST(HexluTemplate, ControlsInTemplateOrder) {
       {-1, ControlKind::Label, "Строка 7", 0}, {1020, ControlKind::DropList, "", 0},
       {-1, ControlKind::Label, "Строка 8", 0}, {1021, ControlKind::DropList, "", 0},
   };
-  ASSERT_EQ(t.controls.size(), std::size(rows));
-  for (size_t i = 0; i < std::size(rows); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(t.controls[i].id, rows[i].id);
-    EXPECT_EQ(t.controls[i].kind, rows[i].kind);
-    EXPECT_EQ(t.controls[i].text, QString::fromUtf8(rows[i].text));
-    EXPECT_EQ(t.controls[i].flags, rows[i].flags);
-  }
+  ASSERT_NO_FATAL_FAILURE(vqd::test::ExpectTemplateRows(t, rows));
   // Lines 1 to 4 on the left, 5 to 8 on the right, inside "Дисплей"; the
   // up-downs at the right edge of their edits.
   auto at = [&](int id) -> const ControlEntry& {

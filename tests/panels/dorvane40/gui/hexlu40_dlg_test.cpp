@@ -10,6 +10,7 @@
 #include "panels/dorvane/gui/hexlu_dlg.h"
 #include "panels/dorvane40/core/qmx40_profile.h"
 #include "tests/support/gui_test_util.h"
+#include "tests/support/hexlu_lines.h"
 
 namespace {
 
@@ -53,11 +54,7 @@ class Hexlu40DlgTest : public ::testing::Test {
  protected:
   Hexlu40DlgTest() { d.Create(); }
 
-  std::vector<QString> Shown() {
-    std::vector<QString> out;
-    for (int id = IDC_LINE1; id <= IDC_LINE8; ++id) out.push_back(d.Combo(id)->GetSelText());
-    return out;
-  }
+  std::vector<QString> Shown() { return vqd::test::LinesShown(d); }
   std::vector<bool> ScreensEnabled() {
     std::vector<bool> out;
     for (int id : {IDC_SCREEN1, IDC_SCREEN2, IDC_SCREEN3, IDC_SCREEN4}) out.push_back(d.IsWindowEnabled(id));

@@ -8,6 +8,7 @@
 #include "common/gui/scripted_ui.h"
 #include "panels/dorvane/gui/hexlu_dlg.h"
 #include "panels/dorvane40/core/qmx40_profile.h"
+#include "tests/support/display_test_frames.h"
 #include "tests/support/gui_test_util.h"
 #include "tests/support/served_pty.h"
 #include "tools/sim/display_sim.h"
@@ -39,16 +40,7 @@ TEST(Hexlu40OverPty, WriteAndTestStreamOnThePortKeptOpen) {
   EXPECT_EQ(unit.WritesTaken(), 1);
   EXPECT_EQ(unit.Layout().codes[2], 20);
   EXPECT_EQ(unit.Layout().timeS, 4);
-  const auto& frames = unit.TestFrames();
-  ASSERT_GE(frames.size(), 3u);
-  for (size_t i = 0; i < frames.size(); ++i) {
-    EXPECT_EQ(frames[i].length, 101u);
-    EXPECT_TRUE(frames[i].checksumOk);
-    if (i > 0) {
-      EXPECT_GE(frames[i].timeMs - frames[i - 1].timeMs, 200);
-      EXPECT_LE(frames[i].timeMs - frames[i - 1].timeMs, 500);
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(vqd::test::ExpectTestStream(unit.TestFrames(), 101, 200, 500));
   EXPECT_EQ(unit.IncompleteFrames(), 0);
 }
 

@@ -14,18 +14,14 @@
 #include "panels/talvik/gui/talvik_dlg.h"
 #include "tests/panels/talvik/gui/talvik_test_util.h"
 #include "tests/support/gui_test_util.h"
+#include "tests/support/template_rows.h"
 
 namespace {
 
 using namespace vqd::gui;
 namespace fs = std::filesystem;
 
-struct Row {
-  int id;
-  ControlKind kind;
-  const char* text;
-  unsigned flags;
-};
+using Row = vqd::test::TemplateRow;
 
 TEST(TalvikTemplate, ControlsInTemplateOrder) {
   const DialogTemplate t = TalvikTemplate();
@@ -57,14 +53,7 @@ TEST(TalvikTemplate, ControlsInTemplateOrder) {
       {1017, ControlKind::Radio, "Выход B", kHidden},
       {1018, ControlKind::Radio, "Выход C", kHidden},
   };
-  ASSERT_EQ(t.controls.size(), std::size(rows));
-  for (size_t i = 0; i < std::size(rows); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(t.controls[i].id, rows[i].id);
-    EXPECT_EQ(t.controls[i].kind, rows[i].kind);
-    EXPECT_EQ(t.controls[i].text, QString::fromUtf8(rows[i].text));
-    EXPECT_EQ(t.controls[i].flags, rows[i].flags);
-  }
+  ASSERT_NO_FATAL_FAILURE(vqd::test::ExpectTemplateRows(t, rows));
   // The initial data: the port names and the full list with the Latin
   // "Uф.cp".
   EXPECT_EQ(t.controls[8].items, (QStringList{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "НЕТ"}));
