@@ -271,4 +271,17 @@ class CQuenorDlg : public vqd::gui::Dialog {
   // Timer 1 stopped and one poll period waited: the device has answered the
   // last request before a clock or delay exchange.
   void SuspendPolling();
+  // Stop, then the text (none when empty) with the caption "Ошибка".
+  void StopAndTell(const std::string& text);
+  // Before a clock or delay exchange over IEC-101: the input emptied, the
+  // link on the port.
+  void PrepareIec101Exchange();
+  // After it: the failure's text after Stop, then Start again, except where
+  // nothing resumes polling.
+  struct Iec101ExchangeTexts {
+    const char* linkStatus;
+    bool resumeAfterLinkStatus;
+    const char* linkReset;
+  };
+  void EndIec101Exchange(const quenor::IecExchangeOutcome& o, const Iec101ExchangeTexts& texts);
 };

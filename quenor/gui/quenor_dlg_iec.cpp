@@ -77,12 +77,10 @@ bool CQuenorDlg::StartIecExchange(int protocol) {
         if (mode == kIecPollRead) m_strRequestTime = NowText();
         return true;
       case Iec101StartResult::LinkInitFailed:
-        OnBnClickedStop();
-        MessageBox(kLinkInitFailedText, kErrorCaption);
+        StopAndTell(kLinkInitFailedText);
         return false;
       case Iec101StartResult::NotConfirmed:
-        OnBnClickedStop();
-        MessageBox(IecRefusalText(o.status, kNoConfirmationText), kErrorCaption);
+        StopAndTell(IecRefusalText(o.status, kNoConfirmationText));
         return false;
     }
     return false;
@@ -129,8 +127,8 @@ void CQuenorDlg::SetIec104Hooks(uint64_t run) {
   };
   m_iec104.onMessage = [this, run](const std::string& text, bool stopPolling) {
     PostForRun(run, [this, text, stopPolling] {
-      if (stopPolling) OnBnClickedStop();
-      MessageBox(text, kErrorCaption);
+      if (stopPolling) StopAndTell(text);
+      else MessageBox(text, kErrorCaption);
     });
   };
   // Only a confirmed clock command is a synchronised clock.
@@ -213,6 +211,35 @@ bool CQuenorDlg::PollTimerRuns(int protocol) const { return !(protocol == kPollI
 
 // ---- the clock and the delay ----------------------------------------------------------------
 
+void CQuenorDlg::StopAndTell(const std::string& text) {
+  OnBnClickedStop();
+  if (!text.empty()) MessageBox(text, kErrorCaption);
+}
+
+void CQuenorDlg::PrepareIec101Exchange() {
+  std::vector<uint8_t> discarded;
+  m_port.ReceiveAscii(discarded, nullptr);
+  m_iec101.SetPort(&m_port);
+}
+
+void CQuenorDlg::EndIec101Exchange(const IecExchangeOutcome& o, const Iec101ExchangeTexts& texts) {
+  switch (o.result) {
+    case IecExchangeResult::Confirmed:
+      break;
+    case IecExchangeResult::LinkStatusFailed:
+      StopAndTell(texts.linkStatus);
+      if (!texts.resumeAfterLinkStatus) return;
+      break;
+    case IecExchangeResult::LinkResetFailed:
+      StopAndTell(texts.linkReset);
+      return;
+    case IecExchangeResult::Refused:
+      StopAndTell(IecRefusalText(o.status, kNoConfirmationText));
+      break;
+  }
+  OnBnClickedStart();
+}
+
 void CQuenorDlg::SuspendPolling() {
   KillTimer(kPollTimer);
   vqd::GetClock().SleepMs(m_nPollPeriod);
@@ -220,9 +247,8 @@ void CQuenorDlg::SuspendPolling() {
 
 bool CQuenorDlg::PortClosedForExchange() {
   if (m_port.IsOpen()) return false;
-  MessageBox(PortFailureText(), kErrorCaption);
   // Nothing resumes polling from here: the dialog shows it stopped.
-  OnBnClickedStop();
+  StopAndTell(PortFailureText());
   return true;
 }
 
@@ -272,26 +298,11 @@ void CQuenorDlg::OnBnClickedSyncClock() {
   if (protocol == kPollIec101) {
     // 5, 8.
     std::vector<uint8_t> discarded;
-    m_port.ReceiveAscii(discarded, nullptr);
-    m_iec101.SetPort(&m_port);
+    PrepareIec101Exchange();
     const IecExchangeOutcome o = SyncClockIec101(m_iec101, m_nDeviceAddress, MakeIecSettings(), m_nFcb);
-    switch (o.result) {
-      case IecExchangeResult::Confirmed:
-        break;
-      case IecExchangeResult::LinkStatusFailed:
-        OnBnClickedStop();
-        MessageBox(kLinkInitFailedText, kErrorCaption);
-        break;
-      case IecExchangeResult::LinkResetFailed:
-        // Nothing resumes polling: the dialog shows it stopped.
-        OnBnClickedStop();
-        return;
-      case IecExchangeResult::Refused:
-        OnBnClickedStop();
-        MessageBox(IecRefusalText(o.status, kNoConfirmationText), kErrorCaption);
-        break;
-    }
-    OnBnClickedStart();
+    // A link reset that fails resumes nothing: the dialog shows polling
+    // stopped.
+    EndIec101Exchange(o, {kLinkInitFailedText, true, ""});
     return;
   }
   if (protocol != kPollModbusAscii && protocol != kPollModbusRtu && protocol != kPollModbusTcp) return;
@@ -309,28 +320,12 @@ void CQuenorDlg::OnBnClickedDelay() {
   SuspendPolling();
   if (PortClosedForExchange()) return;
   // 3.
-  std::vector<uint8_t> discarded;
-  m_port.ReceiveAscii(discarded, nullptr);
-  m_iec101.SetPort(&m_port);
+  PrepareIec101Exchange();
   // 4 to 8. Where nothing resumes polling the dialog shows it stopped.
   const IecExchangeOutcome o = MeasureDelayIec101(m_iec101, m_nDeviceAddress, MakeIecSettings(), m_nFcb);
-  switch (o.result) {
-    case IecExchangeResult::Confirmed:
-      m_strDelay = vqd::Format("%d", o.delayMs);
-      UpdateData(false);
-      break;
-    case IecExchangeResult::LinkStatusFailed:
-      OnBnClickedStop();
-      MessageBox(kDelayLinkInitText, kErrorCaption);
-      return;
-    case IecExchangeResult::LinkResetFailed:
-      OnBnClickedStop();
-      MessageBox(kDelayFailedText, kErrorCaption);
-      return;
-    case IecExchangeResult::Refused:
-      OnBnClickedStop();
-      MessageBox(IecRefusalText(o.status, kNoConfirmationText), kErrorCaption);
-      break;
+  if (o.result == IecExchangeResult::Confirmed) {
+    m_strDelay = vqd::Format("%d", o.delayMs);
+    UpdateData(false);
   }
-  OnBnClickedStart();
+  EndIec101Exchange(o, {kDelayLinkInitText, false, kDelayFailedText});
 }

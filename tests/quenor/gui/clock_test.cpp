@@ -26,18 +26,6 @@ class ClockTest : public QuenorFixture {
  protected:
   void SetUp() override { Load(vqd::test::DefaultMonitorConfig()); }
 
-  void ExpectPolling(const std::string& what) {
-    EXPECT_TRUE(dlg->m_bPolling) << what;
-    EXPECT_TRUE(clock.TimerRunning(Target(), kPollTimer)) << what;
-    EXPECT_FALSE(dlg->IsWindowEnabled(IDC_START)) << what;
-  }
-  void ExpectStopped(const std::string& what) {
-    EXPECT_FALSE(dlg->m_bPolling) << what;
-    EXPECT_FALSE(clock.TimerRunning(Target(), kPollTimer)) << what;
-    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_START)) << what;
-    EXPECT_FALSE(dlg->IsWindowEnabled(IDC_STOP)) << what;
-    EXPECT_FALSE(line.HostOpen()) << what;
-  }
 };
 
 // ---- MODBUS -------------------------------------------------------------------------

@@ -25,14 +25,12 @@ class IecPollTest : public QuenorFixture {
  protected:
   void SetUp() override { Load(vqd::test::DefaultMonitorConfig()); }
 
-  void ExpectStopped(const std::string& what) {
-    EXPECT_FALSE(dlg->m_bPolling) << what;
-    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_START)) << what;
-    EXPECT_FALSE(dlg->IsWindowEnabled(IDC_STOP)) << what;
-    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_PROTOCOL)) << what;
-    EXPECT_FALSE(clock.TimerRunning(Target(), kPollTimer)) << what;
-    EXPECT_FALSE(line.HostOpen()) << what;
-    EXPECT_FALSE(dlg->m_iec104.Running()) << what;
+  // Polling over IEC-104 with a station that sends its values this often.
+  void StartCyclic104(int64_t periodMs) {
+    vqd::sim::Iec104SimConfig config;
+    config.cyclicPeriodMs = periodMs;
+    ChooseIec104(quenor::kIecPollLinkLevel, config);
+    Click(IDC_START);
   }
 };
 
@@ -227,10 +225,7 @@ TEST_F(IecPollTest, Iec104FaultsEndWithTheirMessage) {
 // A station that closes the connection between two batches of the cyclic
 // reception, where no timer ticks: the dialog shows polling stopped.
 TEST_F(IecPollTest, Iec104PeerCloseEndsTheCyclicReception) {
-  vqd::sim::Iec104SimConfig config;
-  config.cyclicPeriodMs = 1000;
-  ChooseIec104(quenor::kIecPollLinkLevel, config);
-  Click(IDC_START);
+  StartCyclic104(1000);
   Run(3500);
   ASSERT_GE(dlg->m_nPasses, 2u);
   stream104->PeerClose();
@@ -282,10 +277,7 @@ TEST_F(IecPollTest, Iec104ClosingTheDialogEndsTheWorker) {
       dlg->Create();
       Load(vqd::test::DefaultMonitorConfig());
     }
-    vqd::sim::Iec104SimConfig config;
-    config.cyclicPeriodMs = 300;
-    ChooseIec104(quenor::kIecPollLinkLevel, config);
-    Click(IDC_START);
+    StartCyclic104(300);
     Run(2500);
     ASSERT_GE(dlg->m_nPasses, 1u);
     switch (how) {

@@ -117,6 +117,22 @@ class QuenorFixture : public ::testing::Test {
     return out;
   }
   vqd::TimerTarget* Target() const { return dlg.get(); }
+  // What the dialog shows of a run: polling with its timer, or stopped with
+  // the port and any IEC-104 worker ended.
+  void ExpectPolling(const std::string& what) {
+    EXPECT_TRUE(dlg->m_bPolling) << what;
+    EXPECT_TRUE(clock.TimerRunning(Target(), kPollTimer)) << what;
+    EXPECT_FALSE(dlg->IsWindowEnabled(IDC_START)) << what;
+  }
+  void ExpectStopped(const std::string& what) {
+    EXPECT_FALSE(dlg->m_bPolling) << what;
+    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_START)) << what;
+    EXPECT_FALSE(dlg->IsWindowEnabled(IDC_STOP)) << what;
+    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_PROTOCOL)) << what;
+    EXPECT_FALSE(clock.TimerRunning(Target(), kPollTimer)) << what;
+    EXPECT_FALSE(line.HostOpen()) << what;
+    EXPECT_FALSE(dlg->m_iec104.Running()) << what;
+  }
 
   vqd::test::TempDir records;
   vqd::test::ScopedEnv recordEnv{"VQD_RECORDS", records.Path()};
