@@ -380,6 +380,7 @@ void Iec104Client::Run() {
   w.setup.groupCodes = setup_.groupCodes;
   w.Prepare();
   w.Loop();
+  if (onEnded) onEnded();
 }
 
 void Iec104Client::Stop() {

@@ -108,6 +108,9 @@ class Iec104Client {
   std::function<void(const std::string& text, bool stopPolling)> onMessage;
   // The device's answer to a clock command.
   std::function<void(Iec104ClockResult)> onClockResult;
+  // The worker has ended: on its own (the peer closed or stopped the
+  // connection, a fault) or at Stop.
+  std::function<void()> onEnded;
 
   // Clears the finished and clock-request flags and starts the worker on
   // the connection. false when a worker still runs or stream is null.

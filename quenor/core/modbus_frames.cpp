@@ -1,5 +1,7 @@
 #include "quenor/core/modbus_frames.h"
 
+#include <algorithm>
+
 #include "common/core/checksum.h"
 #include "common/core/modbus_ascii.h"
 
@@ -173,6 +175,14 @@ std::optional<std::vector<uint8_t>> TcpFrameToAscii(const std::vector<uint8_t>& 
   text.push_back('\r');
   text.push_back('\n');
   return text;
+}
+
+bool ClockWriteEchoed(const std::vector<uint8_t>& reply, uint16_t reg, const std::vector<uint8_t>& payload) {
+  std::vector<uint8_t> expected = {static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg & 0xFF)};
+  expected.insert(expected.end(), payload.begin(), payload.end());
+  constexpr size_t kEchoBytes = 4;  // register and register count
+  if (reply.size() < 2 + kEchoBytes || reply[1] != kFnWriteMultiple || reply.size() - 2 > expected.size()) return false;
+  return std::equal(reply.begin() + 2, reply.end(), expected.begin());
 }
 
 }  // namespace quenor

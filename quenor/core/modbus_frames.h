@@ -99,4 +99,11 @@ std::optional<std::vector<uint8_t>> TcpFrameToAscii(const std::vector<uint8_t>& 
 // The transaction identifier of an MBAP frame (at least 2 bytes).
 std::optional<uint16_t> MbapTransactionId(const std::vector<uint8_t>& tcp);
 
+// Whether the reply to a clock write (address, function, then what the
+// device repeats) confirms it: function 16, and the starting register and
+// the register count of the request repeated whole. A reply cut short
+// confirms nothing; bytes beyond those four must repeat the payload's.
+// payload: 0, the register count, the byte count, the time.
+bool ClockWriteEchoed(const std::vector<uint8_t>& reply, uint16_t reg, const std::vector<uint8_t>& payload);
+
 }  // namespace quenor

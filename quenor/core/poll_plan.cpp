@@ -142,4 +142,21 @@ bool MinimumPollPeriod(size_t rows, const std::string& baudText, bool ascii, uin
   return true;
 }
 
+std::optional<ClockWrite> FindClockWrite(const RowTable& rows) {
+  std::optional<ClockWrite> write;
+  bool monthDay = false;
+  for (const MonitorRow& row : rows) {
+    if (MsRow(row)) {
+      if (!write) write = ClockWrite{};
+      write->reg = HexAddress(row);
+    }
+    monthDay = monthDay || Contains(row.name, "Время (tmd)");
+  }
+  if (write && monthDay) {
+    write->registers = 4;
+    write->bytes = 8;
+  }
+  return write;
+}
+
 }  // namespace quenor

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,16 @@ size_t BlockDataBytes(const RowTable& rows, const RequestPlan& plan);
 // which the planner never reaches; their values are then missing from the
 // answer.
 bool PassComplete(const RowTable& rows, uint8_t deviceProtocol, const RequestPlan& answered, const RequestPlan& next);
+
+// Where the clock button writes the time: the register of the last row
+// whose name contains "Время (tms)", and the form of the write: 4 registers
+// (8 bytes) when some row's name contains "Время (tmd)", else 3 (7 bytes).
+struct ClockWrite {
+  uint32_t reg = 0;
+  uint8_t registers = 3;
+  uint8_t bytes = 7;
+};
+std::optional<ClockWrite> FindClockWrite(const RowTable& rows);
 
 // The shortest poll period the line allows for a table of `rows` rows:
 // ((rows + 11) x 10000 / baud) x 2, doubled again for MODBUS ASCII, cut to

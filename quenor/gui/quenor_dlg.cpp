@@ -195,7 +195,10 @@ CQuenorDlg::CQuenorDlg(QWidget* parent) : Dialog(QuenorTemplate(), parent) {
 }
 
 CQuenorDlg::~CQuenorDlg() {
-  // However the dialog ends, nothing of a polling run outlives it.
+  // However the dialog ends, nothing of a polling run outlives it. The
+  // window goes away: an IEC-104 worker is told to finish at once, and is
+  // joined before anything it uses is gone.
+  m_iec104.Finish();
   ReleasePollResources();
   m_pOpenFile.reset();
   m_pRs485.reset();

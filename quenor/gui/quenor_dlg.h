@@ -10,8 +10,9 @@
 //   quenor_dlg_config.cpp the configuration taken over into the dialog,
 //                         the line settings, the pop-ups' placement
 //   quenor_dlg_poll.cpp   Start, the poll timer, Stop, the recorder
-//   quenor_dlg_iec.cpp    where the cycle branches to IEC 60870-5-101/104
-//                         and to the clock
+//   quenor_dlg_iec.cpp    the cycle's IEC 60870-5-101/104 steps, the
+//                         IEC-104 worker's hand-over, the clock and delay
+//                         buttons
 #pragma once
 
 #include <QIcon>
@@ -25,6 +26,8 @@
 
 #include "common/core/stream.h"
 #include "common/gui/dialog.h"
+#include "quenor/core/iec101_link.h"
+#include "quenor/core/iec104_client.h"
 #include "quenor/core/modbus_link.h"
 #include "quenor/core/monitor_config.h"
 #include "quenor/core/poll_plan.h"
@@ -98,7 +101,11 @@ class CQuenorDlg : public vqd::gui::Dialog {
 
   // ---- the links
   quenor::SerialLink m_port;                      // port name "НЕТ" for none
-  std::unique_ptr<vqd::StreamBackend> m_socket;   // the TCP connection; none when empty
+  std::unique_ptr<vqd::StreamBackend> m_socket;   // the MODBUS TCP connection; none when empty
+  // IEC-101: the link's reception holds the values, row flags, new-data
+  // flag, device time words, type, cause, last IOA and the ASDU counter of
+  // the cycle.
+  quenor::Iec101Link m_iec101;
 
   // ---- poll state
   bool m_bPolling = false;
@@ -110,7 +117,6 @@ class CQuenorDlg : public vqd::gui::Dialog {
   bool m_bFlagsPrepared = false;
   uint8_t m_nCause = 5;            // cause of transmission of the last IEC answer
   bool m_bLinkReady = false;       // IEC-101: the next Start skips the link set-up
-  int m_nAsduCounter = 0;
   std::string m_strRequestTime;    // UTC time of the latest request
   uint16_t m_nTcpPort = kModbusTcpPort;
   uint32_t m_nIpAddress = 0xFFFFFFFF;
@@ -134,6 +140,16 @@ class CQuenorDlg : public vqd::gui::Dialog {
   std::unique_ptr<CRS485Dlg> m_pRs485;
   std::unique_ptr<IEC_Property> m_pIecProperty;
   std::unique_ptr<CNomDlg> m_pNominal;
+
+  // ---- IEC-104: the worker with the connection. Its read-mode planner
+  // works on m_plan, BlockStarts and m_nLastRegister under the client's
+  // lock, which the poll tick holds around its own planning. Declared last,
+  // so that nothing it uses is gone before it (the destructor stops it
+  // first all the same).
+  quenor::Iec104Client m_iec104;
+  // Counts the worker's runs; what a worker posted to the GUI thread is
+  // dropped once its run has been stopped.
+  uint64_t m_nWorkerRun = 0;
 
   // ---- overrides of the dialog
   bool OnInitDialog() override;
@@ -210,6 +226,8 @@ class CQuenorDlg : public vqd::gui::Dialog {
  private:
   void RefreshColors();
   bool OpenSerialPort(int protocol);
+  // "Не выбран COM порт", or "Не могу открыть " and the port's name.
+  std::string PortFailureText() const;
   bool ConnectSocket(int protocol);
   void CloseSocket();
   quenor::ReplyStatus ReceiveAnswer(int protocol, std::vector<uint8_t>& answer);
@@ -218,7 +236,7 @@ class CQuenorDlg : public vqd::gui::Dialog {
   void WriteRecordLine();
   std::string NowText() const;
 
-  // ---- IEC 60870-5-101/104 and the clock (quenor_dlg_iec.cpp)
+  // ---- IEC 60870-5-101/104, the clock and the delay (quenor_dlg_iec.cpp)
   // Start's IEC steps before the port or the connection is opened; false
   // when polling cannot begin.
   bool PrepareIecPolling(int protocol);
@@ -232,4 +250,38 @@ class CQuenorDlg : public vqd::gui::Dialog {
   void StopIec104Worker();
   // Whether Start's timer 1 runs (not for IEC-104 in link-level mode).
   bool PollTimerRuns(int protocol) const;
+  // The IEC poll mode of the radios (link-level when none is set) and the
+  // interrogation group of the combo.
+  quenor::IecPollMode IecMode() const;
+  uint8_t IecGroup() const;
+  quenor::Iec101Settings MakeIecSettings() const;
+  // The tick's IEC-101 device time: the edit's text and the readings' time
+  // words from the link's time words.
+  void ShowIecDeviceTime(uint16_t timeWordA, uint16_t timeWordB);
+  // The worker's hooks for one run: what they report reaches the GUI
+  // thread as a posted call that is dropped when the run has ended.
+  void SetIec104Hooks(uint64_t run);
+  void PostForRun(uint64_t run, std::function<void()> fn);
+  // The clock button's MODBUS exchange; the text of its failure, empty on
+  // success.
+  std::string SyncClockModbus(int protocol, uint32_t clockRegister, std::vector<uint8_t> payload);
+  // The serial port is needed and not open: its message, and the dialog
+  // shows polling stopped.
+  bool PortClosedForExchange();
+  // Timer 1 stopped and one poll period waited: the device has answered the
+  // last request before a clock or delay exchange.
+  void SuspendPolling();
+  // Stop, then the text (none when empty) with the caption "Ошибка".
+  void StopAndTell(const std::string& text);
+  // Before a clock or delay exchange over IEC-101: the input emptied, the
+  // link on the port.
+  void PrepareIec101Exchange();
+  // After it: the failure's text after Stop, then Start again, except where
+  // nothing resumes polling.
+  struct Iec101ExchangeTexts {
+    const char* linkStatus;
+    bool resumeAfterLinkStatus;
+    const char* linkReset;
+  };
+  void EndIec101Exchange(const quenor::IecExchangeOutcome& o, const Iec101ExchangeTexts& texts);
 };

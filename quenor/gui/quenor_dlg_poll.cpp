@@ -37,6 +37,10 @@ void CQuenorDlg::OnBnClickedStart() {
     MessageBox(kNoConfigText, kNoConfigCaption);
     return;
   }
+  // Start also resumes a run that goes on: after a clock or delay exchange
+  // and after an IEC-101 interrogation has ended. The run's recording
+  // countdown and record file go on with it.
+  const bool resuming = m_bPolling;
   // 2.
   UpdateData(true);
   AnswerAccumulator.clear();
@@ -59,6 +63,7 @@ void CQuenorDlg::OnBnClickedStart() {
   PlanNextRequest(m_config.rows, false, m_nLastRegister, BlockStarts, m_plan);
   // 6, 7, 8.
   const bool iec = protocol == kPollIec101 || protocol == kPollIec104;
+  m_iec101.reception.asduCounter = 0;
   if (iec && !PrepareIecPolling(protocol)) return;
   // 9.
   if (IsSerial(protocol) && !OpenSerialPort(protocol)) return;
@@ -73,7 +78,7 @@ void CQuenorDlg::OnBnClickedStart() {
   Invalidate();
   // 11. A wrong duration does not stop Start: the request goes out, but no
   //     poll timer runs until Stop.
-  if (m_bRecordTime) {
+  if (m_bRecordTime && !resuming) {
     if (m_countdown.Start(m_strDuration)) {
       m_strRemaining = m_countdown.RemainingText();
       SetTimer(kRecordTimer, kRecordTickMs);
@@ -94,7 +99,7 @@ void CQuenorDlg::OnBnClickedStart() {
   }
   // 13.
   m_plan = RequestPlan{m_config.startRegister, 0, 0};
-  m_bFirstAnswer = true;
+  if (!resuming) m_bFirstAnswer = true;
   PlanNextRequest(m_config.rows, false, m_nLastRegister, BlockStarts, m_plan);
   EnableWindow(IDC_PROTOCOL, false);
   // 14.
@@ -116,11 +121,14 @@ void CQuenorDlg::OnBnClickedStart() {
   UpdateData(false);
 }
 
+std::string CQuenorDlg::PortFailureText() const {
+  return m_port.portName == kNoPortName ? std::string(kNoPortChosenText) : kCannotOpenPortText + m_port.portName;
+}
+
 bool CQuenorDlg::OpenSerialPort(int protocol) {
   if (!m_port.IsOpen()) {
     if (m_port.portName == kNoPortName || !m_port.Open(m_port.portName)) {
-      MessageBox(m_port.portName == kNoPortName ? std::string(kNoPortChosenText) : kCannotOpenPortText + m_port.portName,
-                 kErrorCaption);
+      MessageBox(PortFailureText(), kErrorCaption);
       m_port.Close();
       return false;
     }
@@ -232,30 +240,44 @@ void CQuenorDlg::OnPollTimer() {
   const bool values = CauseCarriesValues(m_nCause) && !answer.empty();
   // IEC-101: an answer that starts with 0xFF completes the rows.
   if (values && protocol == kPollIec101 && answer[0] == 0xFF) m_plan.cursor = m_config.rows.size();
-  RequestPlan next = m_plan;
-  std::vector<uint32_t> nextStarts = BlockStarts;
+  // 6.1 The next request is planned before the answer is taken: a MODBUS
+  //     pass is complete when it starts over. The IEC-104 worker's read mode
+  //     plans on the same members under its lock.
   const bool replan = m_config.deviceProtocol != 2;
-  if (replan) PlanNextRequest(m_config.rows, protocol == kPollIec101 || protocol == kPollIec104, m_nLastRegister, nextStarts, next);
+  const bool iec = !IsModbus(protocol);
+  RequestPlan answered, next;
+  std::vector<uint32_t> nextStarts;
+  {
+    std::unique_lock<std::mutex> lock;
+    if (protocol == kPollIec104) lock = m_iec104.Lock();
+    answered = next = m_plan;
+    nextStarts = BlockStarts;
+    if (replan) PlanNextRequest(m_config.rows, iec, m_nLastRegister, nextStarts, next);
+    if (replan && iec) {
+      m_plan = next;
+      BlockStarts = nextStarts;
+    }
+  }
   if (values) {
     answer.erase(answer.begin(), answer.begin() + std::min<size_t>(2, answer.size()));
-    if (IsModbus(protocol) && !PassComplete(m_config.rows, m_config.deviceProtocol, m_plan, next)) {
+    if (!iec && !PassComplete(m_config.rows, m_config.deviceProtocol, answered, next)) {
       AnswerAccumulator.insert(AnswerAccumulator.end(), answer.begin(), answer.end());
     } else {
-      if (m_nIecPollMode != 0) m_nAsduCounter = 0;
+      if (m_nIecPollMode != 0) m_iec101.reception.asduCounter = 0;
       answer.insert(answer.begin(), AnswerAccumulator.begin(), AnswerAccumulator.end());
       AnswerAccumulator.clear();
       TakeAnswer(protocol, answer);
     }
   }
-  // 6.
   m_bFirstAnswer = false;
-  if (replan) {
+  if (replan && !iec) {
     m_plan = next;
     BlockStarts = nextStarts;
   }
+  // 6.2
   if (protocol != kPollIec104) {
     m_strPcTime = m_strRequestTime;
-    if (m_nAsduCounter == 0) m_strRequestTime = NowText();
+    if (m_iec101.reception.asduCounter == 0) m_strRequestTime = NowText();
   }
   SendRequest(protocol);
   ++m_nRequests;
@@ -329,7 +351,7 @@ void CQuenorDlg::ReleasePollResources() {
   KillTimer(kRecordTimer);
   m_countdown.Stop();
   m_port.Close();
-  if (PollProtocol() == kPollIec104) StopIec104Worker();
+  StopIec104Worker();
   CloseSocket();
   m_recordFile.Close();
 }

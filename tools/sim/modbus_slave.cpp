@@ -183,6 +183,11 @@ std::optional<std::vector<uint8_t>> ModbusSlave::Answer(uint8_t address, const s
       });
       if (tms != config_.map.end() && tms->address == start && values.size() >= 7) WriteClock(values);
       answer.assign(pdu.begin(), pdu.begin() + 5);
+      if (config_.clockEchoCount) {
+        answer[3] = static_cast<uint8_t>(config_.clockEchoCount >> 8);
+        answer[4] = static_cast<uint8_t>(config_.clockEchoCount & 0xFF);
+      }
+      answer.resize(1 + static_cast<size_t>(std::clamp(config_.clockEchoBytes, 0, 4)));
     }
   } else {
     answer = exception(function == 3 || function == 4 || function == 16 ? 3 : 1);

@@ -53,6 +53,11 @@ struct ModbusSlaveConfig {
   int splitGapMs = 40;        // this far apart
   bool badChecksum = false;   // the reply's CRC or LRC is wrong
   bool refuseClock = false;   // writes to the clock get exception 4
+  // The reply to a clock write repeats this many of the request's four
+  // bytes after the function code (register and register count), with
+  // this register count in their place when it is not 0.
+  int clockEchoBytes = 4;
+  uint16_t clockEchoCount = 0;
 };
 
 class ModbusSlave : public SimDevice, public LineDevice, public StreamDevice {

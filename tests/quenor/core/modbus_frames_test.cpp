@@ -34,6 +34,26 @@ TEST(ModbusRequest, RtuClockWriteCarriesPayloadUnchanged) {
   EXPECT_EQ(frame, WithCrc(expected));
 }
 
+// Only the whole echo of register and count confirms a clock write; a
+// reply cut short or with another count does not.
+TEST(ModbusReply, ClockWriteEcho) {
+  const std::vector<uint8_t> payload = {0, 3, 7, 1, 2, 3, 4, 5, 6, 7};
+  const struct {
+    std::vector<uint8_t> reply;
+    bool echoed;
+  } cases[] = {
+      {{1, 16, 0x00, 0x2A, 0, 3}, true},
+      {{1, 16, 0x00, 0x2A, 0, 3, 7, 1}, true},
+      {{1, 16, 0x00, 0x2A, 0, 4}, false},
+      {{1, 16, 0x01, 0x2A, 0, 3}, false},
+      {{1, 3, 0x00, 0x2A, 0, 3}, false},
+      {{1, 16, 0x00, 0x2A, 0}, false},
+      {{1, 16}, false},
+      {{1, 16, 0x00, 0x2A, 0, 3, 7, 1, 2, 3, 4, 5, 6, 7, 8}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ClockWriteEchoed(c.reply, 0x2A, payload), c.echoed) << c.reply.size();
+}
+
 TEST(ModbusRequest, AsciiSerialAndTcpForms) {
   // LRC of 01 04 00 10 00 03: -(0x18) = E8.
   EXPECT_EQ(BuildAsciiRequest(0x01, kFnReadInput, 0x0010, {0x00, 0x03}, false), Chars(":010400100003E8\r\n"));

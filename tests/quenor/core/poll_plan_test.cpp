@@ -119,6 +119,21 @@ TEST(PollPlan, LastRegisterIsTheLastRowBeforeTheTimeRows) {
   EXPECT_EQ(YearRowAllowance(Rows({{"(Ua)", "0x0001", "2"}})), 0u);
 }
 
+TEST(PollPlan, ClockWriteGoesToTheLastMillisecondRow) {
+  EXPECT_FALSE(FindClockWrite(Rows({{"(Ua)", "0x0000", "2"}, {"Время (thm)", "0x0001", "2"}})));
+  const auto three = FindClockWrite(Rows({{"Время (tms)", "0x0010", "2"}, {"Время (tms)", "0x0020", "2"},
+                                          {"Время (ty)", "0x0021", "3"}}));
+  ASSERT_TRUE(three);
+  EXPECT_EQ(three->reg, 0x20u);
+  EXPECT_EQ(three->registers, 3);
+  EXPECT_EQ(three->bytes, 7);
+  const auto four = FindClockWrite(Rows({{"Время (tmd)", "0x0004", "2"}, {"Время (tms)", "0x0002", "2"}}));
+  ASSERT_TRUE(four);
+  EXPECT_EQ(four->reg, 2u);
+  EXPECT_EQ(four->registers, 4);
+  EXPECT_EQ(four->bytes, 8);
+}
+
 TEST(PollPlan, MinimumPollPeriod) {
   struct Case {
     size_t rows;

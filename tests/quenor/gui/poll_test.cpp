@@ -28,16 +28,6 @@ std::string ReadFile(const std::string& path) {
   return vqd::Cp1251ToUtf8(s.str());
 }
 
-// The readings move around their levels; a reading decoded from the wrong
-// bytes lands far from them.
-void ExpectPlausibleReadings(const quenor::Readings& r) {
-  EXPECT_NEAR(r.codes[quenor::kQUa], 5000, 40);
-  EXPECT_NEAR(r.codes[quenor::kQUcp], 5000, 40);
-  EXPECT_NEAR(r.codes[quenor::kQIa], 4000, 300);
-  EXPECT_NEAR(r.codes[quenor::kQQ], -1200, 150);
-  EXPECT_NEAR(r.frequency, 5000, 4);
-}
-
 class PollTest : public QuenorFixture {
  protected:
   void SetUp() override { Load(vqd::test::DefaultMonitorConfig()); }
@@ -331,18 +321,6 @@ TEST_F(PollTest, TcpConnectFailures) {
     EXPECT_FALSE(dlg->m_socket);
     EXPECT_TRUE(stream.HostSends().empty());
     EXPECT_FALSE(clock.TimerRunning(Target(), kPollTimer));
-  }
-}
-
-TEST_F(PollTest, IecProtocolsAreRefusedPolitely) {
-  for (int protocol : {kPollIec101, kPollIec104}) {
-    ui.Clear();
-    ChooseSerial(protocol);
-    Click(IDC_START);
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_NE(ui.messages[0].text.indexOf(protocol == kPollIec101 ? "МЭК-101" : "МЭК-104"), -1);
-    EXPECT_FALSE(dlg->m_bPolling);
-    EXPECT_FALSE(line.HostOpen());
   }
 }
 

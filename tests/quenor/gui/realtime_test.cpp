@@ -1,6 +1,8 @@
 // In real time against an independent MODBUS slave (libmodbus): the main
 // dialog polls it over RTU on a pseudo-terminal and over MODBUS TCP on
-// loopback, with the program's own timers on the Qt event loop.
+// loopback, with the program's own timers on the Qt event loop; and the
+// simulated IEC 60870-5-104 station on loopback, the worker's hand-over
+// reaching the dialog through the event loop.
 #include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -8,14 +10,19 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "common/gui/scripted_ui.h"
 #include "quenor/gui/quenor_dlg.h"
 #include "tests/support/gui_test_util.h"
 #include "tests/support/libmodbus_slave.h"
 #include "tests/support/loopback_connector.h"
+#include "tests/support/monitor_config.h"
 #include "tests/support/net_time.h"
+#include "tools/sim/iec104_sim.h"
 
 namespace {
 
@@ -117,6 +124,40 @@ TEST_F(RealTimePoll, TcpOverLoopback) {
     slave.Stop();
   }
   close(listener);
+}
+
+TEST_F(RealTimePoll, Iec104CyclicReceptionOverLoopback) {
+  vqd::sim::ModbusSlave readings;
+  vqd::sim::Iec104SimConfig config;
+  config.station.sizes = quenor::kIec104Sizes;
+  config.cyclicPeriodMs = 200;
+  vqd::sim::Iec104TcpServer server(readings, config);
+  std::string error;
+  ASSERT_TRUE(server.Start(0, error)) << error;
+  std::atomic<bool> done{false};
+  std::thread serving([&] {
+    while (!done) server.Serve(50);
+  });
+  vqd::test::LoopbackConnector connector(kIec104TcpPort, server.Port());
+  vqd::ScopedStreamConnector useConnector(&connector);
+  dlg->m_config = vqd::test::DefaultMonitorConfig();
+  dlg->ShowLoadedConfig();
+  dlg->FinishConfigLoading();
+  vqd::test::UserSelect(dlg->m_cbProtocol, kPollIec104);
+  dlg->m_ipAddress->SetAddress(0x7F000001);
+  dlg->SendCommand(IDC_START, BN_CLICKED);
+  ASSERT_TRUE(dlg->m_bPolling);
+  QTRY_VERIFY_WITH_TIMEOUT(dlg->m_nPasses >= 3, 5000);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_NEAR(dlg->m_readings.codes[quenor::kQUa], 5000, 40);
+  QElapsedTimer timer;
+  timer.start();
+  dlg->SendCommand(IDC_STOP, BN_CLICKED);
+  EXPECT_LT(timer.elapsed(), 2000);  // the station confirms the stop
+  EXPECT_FALSE(dlg->m_iec104.Running());
+  EXPECT_FALSE(dlg->m_bPolling);
+  done = true;
+  serving.join();
 }
 
 // Nothing listens on the port: the refusal is a failure at once, not a

@@ -1,0 +1,304 @@
+// The poll cycle over IEC 60870-5-101 (on the serial line, GUI thread) and
+// IEC 60870-5-104 (its worker thread on a connection) against the simulated
+// stations, on the virtual clock: every poll mode shows and records the
+// readings; the stations' faults end with their messages; Stop, closing and
+// destroying the dialog end the worker.
+#include <algorithm>
+#include <filesystem>
+
+#include "quenor/core/poll_status.h"
+#include "tests/quenor/gui/quenor_fixture.h"
+
+namespace quenor_test {
+namespace {
+
+using namespace vqd::gui;
+using Bytes = std::vector<uint8_t>;
+
+size_t RecordFiles(const std::string& folder) {
+  size_t n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) n += e.is_regular_file();
+  return n;
+}
+
+class IecPollTest : public QuenorFixture {
+ protected:
+  void SetUp() override { Load(vqd::test::DefaultMonitorConfig()); }
+
+  // Polling over IEC-104 with a station that sends its values this often.
+  void StartCyclic104(int64_t periodMs) {
+    vqd::sim::Iec104SimConfig config;
+    config.cyclicPeriodMs = periodMs;
+    ChooseIec104(quenor::kIecPollLinkLevel, config);
+    Click(IDC_START);
+  }
+};
+
+// ---- IEC 60870-5-101 ---------------------------------------------------------------
+
+TEST_F(IecPollTest, Iec101EveryPollModeShowsAndRecordsTheReadings) {
+  for (int mode : {quenor::kIecPollGroup, quenor::kIecPollRead, quenor::kIecPollLinkLevel}) {
+    SCOPED_TRACE(mode);
+    const uint64_t passes = dlg->m_nPasses;
+    ChooseIec101(mode);
+    dlg->CheckDlgButton(IDC_SAVE, 1);
+    Click(IDC_START);
+    ASSERT_TRUE(dlg->m_bPolling);
+    EXPECT_TRUE(clock.TimerRunning(Target(), kPollTimer));
+    EXPECT_EQ(vqd::DescribeLineMode(line.HostMode()), "9600,N,8,2");
+    // Link status, reset of the remote link, then the interrogation:
+    // activation for the group mode, deactivation for the others.
+    const Bytes sent = line.HostBytes();
+    ASSERT_GE(sent.size(), 20u);
+    EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 10), (Bytes{0x10, 0x49, 1, 0x4A, 0x16, 0x10, 0x40, 1, 0x41, 0x16}));
+    EXPECT_EQ(sent[16], quenor::kTypeInterrogation);
+    EXPECT_EQ(sent[18], mode == quenor::kIecPollGroup ? quenor::kCauseActivation : quenor::kCauseDeactivation);
+    clock.RunFor(12000);
+    EXPECT_GT(dlg->m_nPasses, passes + 1);
+    EXPECT_TRUE(dlg->m_bPolling);
+    EXPECT_TRUE(Messages().empty());
+    ExpectPlausibleReadings(dlg->m_readings);
+    EXPECT_EQ(Text(IDC_UA), std::to_string(dlg->m_readings.codes[quenor::kQUa]));
+    EXPECT_EQ(Text(IDC_ASDU), "9");
+    Click(IDC_STOP);
+    ExpectStopped("stop");
+    line.ClearHostLog();
+  }
+  // One record file per run.
+  EXPECT_EQ(RecordFiles(records.Path()), 3u);
+}
+
+// The interrogations follow one another (each activation termination
+// begins the next without a new link initialisation) within one run: its
+// record file and its recording time go on.
+TEST_F(IecPollTest, Iec101InterrogationsFollowOneAnotherInOneRun) {
+  ChooseIec101(quenor::kIecPollGroup);
+  dlg->CheckDlgButton(IDC_SAVE, 1);
+  dlg->CheckDlgButton(IDC_RECORD_TIME, 1);
+  Click(IDC_RECORD_TIME);
+  dlg->SetDlgItemText(IDC_DURATION, "00 : 00 : 20");
+  Click(IDC_START);
+  clock.RunFor(19000);
+  EXPECT_TRUE(dlg->m_bPolling);
+  size_t next = 0;
+  int interrogations = 0;
+  for (const std::string& l : iec101.LogSince(next)) interrogations += l == "station interrogation";
+  EXPECT_GE(interrogations, 3);
+  const Bytes reset = quenor::BuildFixedFrame(quenor::kCtrlResetLink, 1, 1);
+  const Bytes sent = line.HostBytes();
+  EXPECT_EQ(std::search(sent.begin() + 10, sent.end(), reset.begin(), reset.end()), sent.end());
+  EXPECT_GE(dlg->m_nPasses, 3u);
+  clock.RunFor(1500);
+  EXPECT_FALSE(dlg->m_bPolling);
+  EXPECT_EQ(RecordFiles(records.Path()), 1u);
+  EXPECT_TRUE(Messages().empty());
+}
+
+// Values with a time tag show the device's time.
+TEST_F(IecPollTest, Iec101DeviceTimeOfTimeTaggedValues) {
+  iec101.Station().Config().dataType = quenor::kTypeMeasuredNormalizedCp56;
+  ChooseIec101(quenor::kIecPollLinkLevel);
+  Click(IDC_START);
+  clock.RunFor(4000);
+  EXPECT_GE(dlg->m_nPasses, 1u);
+  EXPECT_EQ(Text(IDC_DEVICE_TIME).substr(0, 10), "14 : 07 : ");
+  EXPECT_EQ(Text(IDC_ASDU), "34");
+  ExpectPlausibleReadings(dlg->m_readings);
+}
+
+TEST_F(IecPollTest, Iec101FaultsEndWithTheirMessage) {
+  struct Case {
+    const char* name;
+    int mode;
+    std::function<void(vqd::sim::Iec101SimConfig&, vqd::sim::IecStationConfig&)> fault;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"no data as a single character", 2, [](auto& c, auto&) { c.noData = true; c.singleCharBits = 0x04; }, {}},
+      {"no data (FC 9)", 2, [](auto& c, auto&) { c.noData = true; }, {"Пришла отрицательная квитанция"}},
+      {"ACD", 2, [](auto& c, auto&) { c.acd = true; }, {}},
+      {"DFC", 2, [](auto& c, auto&) { c.dfc = true; }, {}},
+      {"negative confirmation of the interrogation", 0, [](auto&, auto& s) { s.negative = true; }, {}},
+      {"interrogation refused: unknown address", 0, [](auto&, auto& s) { s.refuseCause = 47; },
+       {"Неизвестный адрес объекта информации"}},
+      {"read refused: unknown type", 1, [](auto&, auto& s) { s.refuseCause = 44; }, {"Неизвестный идентификатор типа"}},
+      {"silent", 2, [](auto& c, auto&) { c.silent = true; }, {"Ошибка при инициализации канала"}},
+  };
+  for (const Case& c : cases) {
+    iec101.Config() = {};
+    iec101.Station().Config() = {};
+    c.fault(iec101.Config(), iec101.Station().Config());
+    ui.Clear();
+    ChooseIec101(c.mode);
+    Click(IDC_START);
+    clock.RunFor(3000);
+    EXPECT_EQ(Messages(), c.messages) << c.name;
+    if (!ui.messages.empty()) {
+      EXPECT_EQ(ui.messages[0].caption, "Ошибка") << c.name;
+    }
+    ExpectStopped(c.name);
+  }
+  iec101.Station().Config() = {};
+  // A station that falls silent while polling runs.
+  iec101.Config() = {};
+  ui.Clear();
+  Click(IDC_START);
+  clock.RunFor(1000);
+  ASSERT_TRUE(dlg->m_bPolling);
+  iec101.Config().silent = true;
+  clock.RunFor(1000);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Буфер обмена пуст"});
+  ExpectStopped("fell silent");
+}
+
+// ---- IEC 60870-5-104 -----------------------------------------------------------------
+
+TEST_F(IecPollTest, Iec104EveryPollModeShowsAndRecordsTheReadings) {
+  for (int mode : {quenor::kIecPollGroup, quenor::kIecPollRead, quenor::kIecPollLinkLevel}) {
+    SCOPED_TRACE(mode);
+    const uint64_t passes = dlg->m_nPasses;
+    vqd::sim::Iec104SimConfig config;
+    config.cyclicPeriodMs = 1000;
+    ChooseIec104(mode, config);
+    dlg->CheckDlgButton(IDC_SAVE, 1);
+    Click(IDC_START);
+    ASSERT_TRUE(dlg->m_bPolling);
+    EXPECT_EQ(connector.Requests().back(), (vqd::Ipv4Endpoint{kDeviceIp, 2404}));
+    EXPECT_TRUE(dlg->m_iec104.Running());
+    // The worker hands the batches over itself in the cyclic mode.
+    EXPECT_EQ(clock.TimerRunning(Target(), kPollTimer), mode != quenor::kIecPollLinkLevel);
+    Run(6000);
+    EXPECT_GT(dlg->m_nPasses, passes + 1);
+    EXPECT_TRUE(Messages().empty());
+    ExpectPlausibleReadings(dlg->m_readings);
+    EXPECT_EQ(Text(IDC_UA), std::to_string(dlg->m_readings.codes[quenor::kQUa]));
+    EXPECT_EQ(Text(IDC_PC_TIME).substr(0, 10), "14 : 07 : ");
+    Click(IDC_STOP);
+    ExpectStopped("stop");
+    // The stop handshake went out; the connection is closed.
+    const auto sends = stream104->HostSends();
+    EXPECT_NE(std::find(sends.begin(), sends.end(), quenor::BuildUFrame(quenor::kStopDtAct)), sends.end());
+    EXPECT_FALSE(stream104->HostConnected());
+  }
+  EXPECT_EQ(RecordFiles(records.Path()), 3u);
+}
+
+TEST_F(IecPollTest, Iec104FaultsEndWithTheirMessage) {
+  struct Case {
+    const char* name;
+    int mode;
+    std::function<void(vqd::sim::Iec104SimConfig&)> fault;
+    std::vector<std::string> messages;
+    bool polling;  // still polling afterwards
+  };
+  const Case cases[] = {
+      {"silent", 0, [](auto& c) { c.silent = true; }, {"Буфер обмена пуст"}, false},
+      {"negative confirmation of the interrogation", 0, [](auto& c) { c.station.negative = true; },
+       {"Буфер обмена пуст"}, false},
+      {"read refused: unknown address", 1, [](auto& c) { c.station.refuseCause = 47; },
+       {"Неизвестный адрес объекта информации"}, false},
+      {"APDUs split over segments", 0, [](auto& c) { c.splitParts = 3; }, {}, true},
+      {"APDUs joined in segments", 1, [](auto& c) { c.joinApdus = true; }, {}, true},
+      {"peer closes, interrogation", 0, [](auto& c) { c.closeAfter = 3; }, {}, false},
+  };
+  for (const Case& c : cases) {
+    vqd::sim::Iec104SimConfig config;
+    c.fault(config);
+    ui.Clear();
+    ChooseIec104(c.mode, config);
+    Click(IDC_START);
+    ASSERT_TRUE(dlg->m_bPolling) << c.name;
+    Run(16000);
+    EXPECT_EQ(Messages(), c.messages) << c.name;
+    if (!ui.messages.empty()) {
+      EXPECT_EQ(ui.messages[0].caption, "Ошибка") << c.name;
+    }
+    EXPECT_EQ(dlg->m_bPolling, c.polling) << c.name;
+    if (c.polling) {
+      ExpectPlausibleReadings(dlg->m_readings);
+      Click(IDC_STOP);
+    }
+    ExpectStopped(c.name);
+  }
+}
+
+// A station that closes the connection between two batches of the cyclic
+// reception, where no timer ticks: the dialog shows polling stopped.
+TEST_F(IecPollTest, Iec104PeerCloseEndsTheCyclicReception) {
+  StartCyclic104(1000);
+  Run(3500);
+  ASSERT_GE(dlg->m_nPasses, 2u);
+  stream104->PeerClose();
+  Run(3000);
+  EXPECT_TRUE(Messages().empty());
+  ExpectStopped("peer close");
+}
+
+// Stop with a station that never answers the stop handshake: it gives up
+// after 51 steps of 100 ms, and returns with the worker ended.
+TEST_F(IecPollTest, Iec104StopWithASilentStation) {
+  vqd::sim::Iec104SimConfig config;
+  config.silent = true;
+  ChooseIec104(quenor::kIecPollGroup, config);
+  Click(IDC_START);
+  Run(1500);
+  const int64_t before = clock.NowMs();
+  Click(IDC_STOP);
+  EXPECT_LE(clock.NowMs() - before, 5100 + quenor::Iec104Client::kEndWaitMs + 100);
+  ExpectStopped("stop");
+  EXPECT_FALSE(stream104->HostConnected());
+  EXPECT_TRUE(Messages().empty());
+}
+
+// What the worker of a stopped run posted is dropped: it neither stops
+// the next run nor shows its message.
+TEST_F(IecPollTest, Iec104PostsOfAStoppedRunAreDropped) {
+  vqd::sim::Iec104SimConfig config;
+  config.silent = true;
+  ChooseIec104(quenor::kIecPollGroup, config);
+  Click(IDC_START);
+  // The worker reports the empty buffer; the dialog has not seen it yet.
+  clock.RunFor(14000);
+  Click(IDC_STOP);
+  ChooseIec104(quenor::kIecPollGroup);
+  Click(IDC_START);
+  Run(3000);
+  EXPECT_TRUE(dlg->m_bPolling);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_GE(dlg->m_nPasses, 1u);
+}
+
+// Every way of closing the dialog ends the worker before the dialog goes.
+TEST_F(IecPollTest, Iec104ClosingTheDialogEndsTheWorker) {
+  for (int how = 0; how < 3; ++how) {
+    SCOPED_TRACE(how);
+    if (!dlg) {
+      dlg = std::make_unique<CQuenorDlg>();
+      dlg->Create();
+      Load(vqd::test::DefaultMonitorConfig());
+    }
+    StartCyclic104(300);
+    Run(2500);
+    ASSERT_GE(dlg->m_nPasses, 1u);
+    switch (how) {
+      case 0:  // Esc and the close box
+        dlg->OnCancel();
+        ExpectStopped("cancel");
+        break;
+      case 1:  // the window goes away while polling
+        dlg->close();
+        ExpectStopped("close");
+        break;
+      case 2:  // the dialog is destroyed while polling
+        dlg.reset();
+        break;
+    }
+    EXPECT_FALSE(stream104->HostConnected());
+    // Posts of the worker still queued reach nothing.
+    Run(1000);
+    dlg.reset();
+  }
+}
+
+}  // namespace
+}  // namespace quenor_test
