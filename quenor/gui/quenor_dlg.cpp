@@ -406,11 +406,7 @@ void CQuenorDlg::OnBnClickedDefault() {
 }
 
 void CQuenorDlg::OnSysCommand(unsigned id, intptr_t param) {
-  if (IsAboutCommand(id)) {
-    CAboutDlg about(QuenorAboutTexts(), this);
-    about.DoModal();
-    return;
-  }
+  if (ShowAboutBoxOnCommand(id, QuenorAboutTexts(), this)) return;
   Dialog::OnSysCommand(id, param);
 }
 

@@ -42,10 +42,8 @@ void CQuenorDlg::ShowLoadedConfig() {
 void CQuenorDlg::FinishConfigLoading() {
   m_bFileDialogOpen = false;
   PreparePresentFlags(m_config.rows, m_config.wiring, m_config.present);
-  // "Quenor (name.dat)": the part from the blank before "(" is replaced.
-  QString caption = windowTitle();
-  if (const int p = caption.indexOf(QLatin1Char('(')); p > 0) caption = caption.left(p - 1);
-  setWindowTitle(caption + QStringLiteral(" (") + QString::fromStdString(m_config.configFileName) + QLatin1Char(')'));
+  setWindowTitle(QString::fromStdString(
+      CaptionWithConfigFile(windowTitle().toStdString(), m_config.configFileName)));
   UpdateData(false);
   Invalidate();
 }
