@@ -210,8 +210,6 @@ void Iec101Link::SendAsdu(uint16_t address, uint8_t type, uint32_t ioa, const Ie
 }
 
 void Iec101Link::SendClockSync(uint16_t address, const Iec101Settings& s) {
-  // The control field is taken before the wait for the second's start, the
-  // time after it.
   const std::array<uint8_t, 7> t = Cp56Time(vqd::UtcAtSecondStart(vqd::GetClock()));
   SendCommand(address, s, kTypeClockSync, kCauseActivation, std::vector<uint8_t>(t.begin(), t.end()));
 }

@@ -101,7 +101,9 @@ class CQuenorDlg : public vqd::gui::Dialog {
 
   // ---- the links
   quenor::SerialLink m_port;                      // port name "НЕТ" for none
-  std::unique_ptr<vqd::StreamBackend> m_socket;   // the MODBUS TCP connection; none when empty
+  // The MODBUS TCP connection, or the IEC-104 one until the worker takes it
+  // over; none when empty.
+  std::unique_ptr<vqd::StreamBackend> m_socket;
   // IEC-101: the link's reception holds the values, row flags, new-data
   // flag, device time words, type, cause, last IOA and the ASDU counter of
   // the cycle.
@@ -255,8 +257,8 @@ class CQuenorDlg : public vqd::gui::Dialog {
   quenor::IecPollMode IecMode() const;
   uint8_t IecGroup() const;
   quenor::Iec101Settings MakeIecSettings() const;
-  // The tick's IEC-101 device time: the edit's text and the readings' time
-  // words from the link's time words.
+  // The tick's IEC device time: the edit's text and the readings' time
+  // words from the time words of the link or the worker's batch.
   void ShowIecDeviceTime(uint16_t timeWordA, uint16_t timeWordB);
   // The worker's hooks for one run: what they report reaches the GUI
   // thread as a posted call that is dropped when the run has ended.

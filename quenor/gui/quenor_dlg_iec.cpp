@@ -277,14 +277,12 @@ std::string CQuenorDlg::SyncClockModbus(int protocol, uint32_t clockRegister, st
 }
 
 void CQuenorDlg::OnBnClickedSyncClock() {
-  // 1.
   const int protocol = PollProtocol();
   const std::optional<ClockWrite> write = FindClockWrite(m_config.rows);
   if (!write) {
     MessageBox(kNoDeviceTimeText, kErrorCaption);
     return;
   }
-  // 2, 3.
   SuspendPolling();
   if (protocol == kPollIec104) {
     // The worker sends the command on its next pass and reports a failure.
@@ -292,12 +290,9 @@ void CQuenorDlg::OnBnClickedSyncClock() {
     if (m_bPolling && PollTimerRuns(protocol)) SetTimer(kPollTimer, m_nPollPeriod);
     return;
   }
-  // 4.
   const bool serial = protocol == kPollModbusAscii || protocol == kPollModbusRtu || protocol == kPollIec101;
   if (serial && PortClosedForExchange()) return;
   if (protocol == kPollIec101) {
-    // 5, 8.
-    std::vector<uint8_t> discarded;
     PrepareIec101Exchange();
     const IecExchangeOutcome o = SyncClockIec101(m_iec101, m_nDeviceAddress, MakeIecSettings(), m_nFcb);
     // A link reset that fails resumes nothing: the dialog shows polling
@@ -306,7 +301,6 @@ void CQuenorDlg::OnBnClickedSyncClock() {
     return;
   }
   if (protocol != kPollModbusAscii && protocol != kPollModbusRtu && protocol != kPollModbusTcp) return;
-  // 5, 6, 7.
   const std::string failure = SyncClockModbus(protocol, write->reg, {0, write->registers, write->bytes});
   if (!failure.empty()) MessageBox(failure, kErrorCaption);
   OnBnClickedStart();
@@ -316,12 +310,10 @@ void CQuenorDlg::OnBnClickedSyncClock() {
 // button does nothing.
 void CQuenorDlg::OnBnClickedDelay() {
   if (PollProtocol() != kPollIec101) return;
-  // 1, 2.
   SuspendPolling();
   if (PortClosedForExchange()) return;
-  // 3.
   PrepareIec101Exchange();
-  // 4 to 8. Where nothing resumes polling the dialog shows it stopped.
+  // Where nothing resumes polling the dialog shows it stopped.
   const IecExchangeOutcome o = MeasureDelayIec101(m_iec101, m_nDeviceAddress, MakeIecSettings(), m_nFcb);
   if (o.result == IecExchangeResult::Confirmed) {
     m_strDelay = vqd::Format("%d", o.delayMs);
