@@ -372,12 +372,8 @@ void Iec104Client::Run() {
     ~Leave() { clock.ThreadEnded(); }
   } leave{*clock_};
   Worker w(*this, *clock_);
+  w.setup = setup_.parse;
   w.setup.sizes = kIec104Sizes;
-  w.setup.mode = setup_.mode;
-  w.setup.group = setup_.group;
-  w.setup.cyclicRowCount = setup_.cyclicRowCount;
-  w.setup.rows = setup_.rows;
-  w.setup.groupCodes = setup_.groupCodes;
   w.Prepare();
   w.Loop();
   if (onEnded) onEnded();
@@ -407,11 +403,6 @@ std::optional<Iec104Batch> Iec104Client::TakeBatch() {
   if (!newData_) return std::nullopt;
   newData_ = false;
   return shared_;
-}
-
-std::string Iec104Client::RequestTimeText() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return shared_.requestTimeText;
 }
 
 }  // namespace quenor

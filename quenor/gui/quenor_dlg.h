@@ -58,7 +58,6 @@ inline constexpr int64_t kConnectTimeoutMs = 10000;
 inline constexpr int64_t kStopReadWaitMs = 500;    // Stop's last read of the connection
 inline constexpr int64_t kRecordTickMs = 500;
 inline constexpr uint16_t kModbusTcpPort = 502;
-inline constexpr uint16_t kIec104TcpPort = 2404;
 
 class CQuenorDlg : public vqd::gui::Dialog {
  public:
@@ -239,9 +238,8 @@ class CQuenorDlg : public vqd::gui::Dialog {
   std::string NowText() const;
 
   // ---- IEC 60870-5-101/104, the clock and the delay (quenor_dlg_iec.cpp)
-  // Start's IEC steps before the port or the connection is opened; false
-  // when polling cannot begin.
-  bool PrepareIecPolling(int protocol);
+  // Start's IEC steps before the port or the connection is opened.
+  void PrepareIecPolling(int protocol);
   // Start's first IEC exchange, on the open port or connection: the link's
   // initialisation and the interrogation (IEC-101), the worker (IEC-104);
   // false when it failed (polling has been stopped).

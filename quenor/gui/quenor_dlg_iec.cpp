@@ -53,14 +53,13 @@ void CQuenorDlg::ShowIecDeviceTime(uint16_t timeWordA, uint16_t timeWordB) {
 // Start's steps for IEC before the port or the connection opens: the block
 // list of the read mode, the parser's setup and a fresh collection, the
 // rows the link-level mode does not read.
-bool CQuenorDlg::PrepareIecPolling(int protocol) {
+void CQuenorDlg::PrepareIecPolling(int protocol) {
   const IecPollMode mode = IecMode();
   if (mode == kIecPollRead) BlockStarts = PlanReadBlockStarts(m_config.rows);
   const IecAsduSizes sizes = protocol == kPollIec104 ? kIec104Sizes : MakeIecSettings().Sizes();
   BeginIecPoll(m_iec101.setup, m_iec101.reception, m_config.rows, m_config.groupCodes, mode, IecGroup(), m_plan.count,
                m_nLastRegister, sizes);
   if (mode == kIecPollLinkLevel) MarkContiguousRows(m_config.rows, m_config.present);
-  return true;
 }
 
 // Start's first IEC exchange on the open port or connection.
@@ -89,13 +88,9 @@ bool CQuenorDlg::StartIecExchange(int protocol) {
   if (!m_socket) return true;
   Iec104Setup setup;
   setup.commonAddress = m_nDeviceAddress;
-  setup.mode = mode;
-  setup.group = IecGroup();
-  setup.cyclicRowCount = m_iec101.setup.cyclicRowCount;
+  setup.parse = m_iec101.setup;  // as PrepareIecPolling made it for IEC-104
   setup.lastRegister = m_nLastRegister;
   setup.pollPeriodMs = m_nPollPeriod;
-  setup.rows = m_config.rows;
-  setup.groupCodes = m_config.groupCodes;
   // The read mode's next block, chosen on the worker with the lock held.
   setup.planNextRead = [this](uint32_t lastIoa) {
     m_nLastRegister = lastIoa;

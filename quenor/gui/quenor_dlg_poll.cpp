@@ -60,7 +60,7 @@ void CQuenorDlg::OnBnClickedStart() {
   PlanNextRequest(m_config.rows, false, m_nLastRegister, BlockStarts, m_plan);
   const bool iec = protocol == kPollIec101 || protocol == kPollIec104;
   m_iec101.reception.asduCounter = 0;
-  if (iec && !PrepareIecPolling(protocol)) return;
+  if (iec) PrepareIecPolling(protocol);
   if (IsSerial(protocol) && !OpenSerialPort(protocol)) return;
   EnableWindow(IDC_START, false);
   EnableWindow(IDC_STOP, true);
@@ -131,7 +131,7 @@ bool CQuenorDlg::OpenSerialPort(int protocol) {
 }
 
 bool CQuenorDlg::ConnectSocket(int protocol) {
-  m_nTcpPort = protocol == kPollModbusTcp ? kModbusTcpPort : kIec104TcpPort;
+  m_nTcpPort = protocol == kPollModbusTcp ? kModbusTcpPort : kIec104Port;
   m_ipAddress->GetAddress(m_nIpAddress);
   m_bPolling = true;
   if (!m_socket) {
