@@ -24,10 +24,7 @@ bool CauseCarriesValues(uint8_t cause) { return cause == 1 || cause == 3 || caus
 
 }  // namespace
 
-std::string CQuenorDlg::NowText() const {
-  const vqd::UtcTime t = vqd::GetClock().UtcNow();
-  return DeviceTimeText(t.hour, t.minute, static_cast<unsigned>(t.second * 1000 + t.millisecond), " : ");
-}
+std::string CQuenorDlg::NowText() const { return RequestTimeTextNow(vqd::GetClock()); }
 
 // ---- Start ------------------------------------------------------------------------
 
