@@ -47,8 +47,12 @@ inline constexpr std::string_view kModelLabelUnknown = "VQDXXX-XX XX";
 // device ID of a mapped model, otherwise the model number's low 16 bits.
 uint16_t DeviceCodeOf(unsigned model, bool mappedModel);
 
+// The range of the cyclic period (ms) that the transducer takes.
+inline constexpr uint32_t kCyclicPeriodMin = 200;
+inline constexpr uint32_t kCyclicPeriodMax = 60000;
+
 // The write form of a configuration. The cyclic period is sent clamped to
-// 200..60000.
+// kCyclicPeriodMin..kCyclicPeriodMax.
 // password: the five bytes that go first when the transducer asked for its
 // password (PasswordBytes).
 std::vector<uint8_t> BuildDeviceImage(const Configuration& config, const std::optional<PasswordField>& password);

@@ -21,6 +21,7 @@
 #include "mirtal/core/device_address.h"
 #include "mirtal/core/iec101_settings.h"
 #include "mirtal/core/port_protocol.h"
+#include "mirtal/core/wiring.h"
 #include "mirtal/gui/control_bridge.h"
 #include "mirtal/gui/mirtal_dlg.h"
 
@@ -32,7 +33,6 @@ constexpr char kErrorCaption[] = "Ошибка";
 constexpr char kCannotCreate[] = "Не могу создать файл ";
 constexpr char kCannotWrite[] = "Не могу записать файл ";
 constexpr char kCannotRead[] = "Не могу прочитать файл ";
-constexpr uint8_t kThreeWire = 32;
 
 FileDialogRequest DatFileDialog(bool open) {
   FileDialogRequest r;
@@ -84,7 +84,7 @@ void ShowLoadedConfiguration(CMirtalDlg& d, mirtal::Configuration& c, const mirt
   d.DecodePort2Mode(c.lineMode2);
   d.ApplyConfigurationMembers(c);
   d.ShowRegisterList();
-  d.m_nWiringRadio = c.wiring == kThreeWire ? 0 : 1;
+  d.m_nWiringRadio = mirtal::WiringRadioIndex(c.wiring);
   d.IecOptionsToChecks();
   if (load.asduTypeRead) SelectNumber(d.m_cbAsduType, c.asduType);
   if (load.iecRead) {

@@ -19,20 +19,13 @@ using namespace vqd::gui;
 using namespace mirtal_gui;
 namespace texts = mirtal::texts;
 
-namespace {
-
-constexpr uint32_t kCyclicPeriodMin = 200;
-constexpr uint32_t kCyclicPeriodMax = 60000;
-
-}  // namespace
-
 void CMirtalDlg::BuildDeviceImage() {
   ImageBuffer.clear();
   UpdateData(true);
   // The scale records follow the ratios and the preset as they are now.
   if (!m_bLegacyDevice && m_bExtendedProtocol) RefreshSetpointColumns();
   if (!m_bLegacyDevice && m_bEthernet) {
-    m_nCyclicPeriod = std::clamp(m_nCyclicPeriod, kCyclicPeriodMin, kCyclicPeriodMax);
+    m_nCyclicPeriod = std::clamp(m_nCyclicPeriod, mirtal::kCyclicPeriodMin, mirtal::kCyclicPeriodMax);
     UpdateData(false);
   }
   std::optional<mirtal::PasswordField> password;

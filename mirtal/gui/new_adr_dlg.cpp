@@ -116,8 +116,11 @@ bool CNewAdrDlg::OnInitDialog() {
     SetDlgItemText(IDC_NA_SETPOINT_LOW_LABEL, "Уставка <, " + unit);
     SetDlgItemText(IDC_NA_SETPOINT_HIGH_LABEL, "Уставка >, " + unit);
     SetDlgItemText(IDC_NA_NOMINAL_LABEL, "Ном. знач, " + unit);
-    if (extDev && static_cast<size_t>(m_nRow) < m.ReverseFlags.size()) {
-      m_cbReverse->SetCurSel(m.ReverseFlags[static_cast<size_t>(m_nRow)]);
+    // The flag of the register's record, which OK writes back (a mapped
+    // model's list rows are not its records).
+    const int record = mirtal::RecordIndexOfName(m.Registers.templates, name);
+    if (extDev && record >= 0 && static_cast<size_t>(record) < m.ReverseFlags.size()) {
+      m_cbReverse->SetCurSel(m.ReverseFlags[static_cast<size_t>(record)]);
     }
     EnableByStyle(IDC_NA_REVERSE, false);
     // Only active and reactive powers can be reversed.

@@ -261,4 +261,21 @@ TEST_F(NewAdrTest, SetpointsAndTheReverseFlag) {
   EXPECT_EQ(Row(pa).columns[mirtal::kColReverse], "Да");
 }
 
+// A mapped model's list rows are not its records: row 5 shows template row
+// 9, whose record is 9. The dialog shows that record's reverse flag, and OK
+// keeps it.
+TEST_F(NewAdrTest, AMappedRowShowsAndKeepsTheReverseFlagOfItsRecord) {
+  WithFile(DeviceKind::kMapped);
+  const int row = 5;
+  const int k = mirtal::RecordIndexOfName(dlg_->Registers.templates, Row(row).name());
+  ASSERT_GT(k, row);
+  ASSERT_EQ(dlg_->ReverseFlags[static_cast<size_t>(k)], 1);
+  ASSERT_EQ(dlg_->ReverseFlags[static_cast<size_t>(row)], 0);
+  Edit(row, [](CNewAdrDlg& d) {
+    EXPECT_EQ(d.m_cbReverse->GetCurSel(), 1);
+    Ok(d);
+  });
+  EXPECT_EQ(dlg_->ReverseFlags[static_cast<size_t>(k)], 1);
+}
+
 }  // namespace
