@@ -47,6 +47,7 @@ class ApduReassembler {
   void Feed(const uint8_t* data, size_t len);
   // The next complete APDU (start byte and length included).
   Result Next(std::vector<uint8_t>& apdu);
+  size_t Buffered() const { return buffer_.size(); }
   void Clear() { buffer_.clear(); }
 
  private:
