@@ -170,7 +170,6 @@ std::vector<uint8_t> Iec101Link::ReadQueued(size_t capacity) {
 }
 
 bool Iec101Link::LinkService(uint8_t control, uint8_t answerFc, uint16_t address, const Iec101Settings& s) {
-  lastControl_ = control;
   Write(BuildFixedFrame(control, address, s.commonAddressSize));
   vqd::GetClock().SleepMs(kLinkAnswerWaitMs);
   const std::vector<uint8_t> a = ReadQueued(kDelayBufferSize);
@@ -189,46 +188,42 @@ bool Iec101Link::ResetRemoteLink(uint16_t address, const Iec101Settings& s) {
 }
 
 void Iec101Link::RequestClass2(uint16_t address, const Iec101Settings& s, int toggle) {
-  lastControl_ = toggle == 1 ? WithFcb(kCtrlClass2) : kCtrlClass2;
-  Write(BuildFixedFrame(lastControl_, address, s.commonAddressSize));
+  const uint8_t control = toggle == 1 ? WithFcb(kCtrlClass2) : kCtrlClass2;
+  Write(BuildFixedFrame(control, address, s.commonAddressSize));
 }
 
 void Iec101Link::SendCommand(uint16_t address, const Iec101Settings& s, uint8_t type, uint8_t cause,
                              const std::vector<uint8_t>& payload) {
   std::vector<uint8_t> asdu = BuildAsduHeader(type, cause, address, 0, s.Sizes());
   asdu.insert(asdu.end(), payload.begin(), payload.end());
-  lastControl_ = WithFcb(kCtrlUserData);
-  Write(BuildVariableFrame(lastControl_, address, s.commonAddressSize, asdu));
+  Write(BuildVariableFrame(WithFcb(kCtrlUserData), address, s.commonAddressSize, asdu));
 }
 
 void Iec101Link::SendAsdu(uint16_t address, uint8_t type, uint32_t ioa, const Iec101Settings& s) {
   std::vector<uint8_t> asdu = BuildAsduHeader(type, s.cause, address, ioa, s.Sizes());
   // The read goes out with the class-2 function code.
-  lastControl_ = WithFcb(type == kTypeInterrogation ? kCtrlUserData : kCtrlClass2);
+  const uint8_t control = WithFcb(type == kTypeInterrogation ? kCtrlUserData : kCtrlClass2);
   if (type == kTypeInterrogation) asdu.push_back(static_cast<uint8_t>(20 + s.group));
-  Write(BuildVariableFrame(lastControl_, address, s.commonAddressSize, asdu));
+  Write(BuildVariableFrame(control, address, s.commonAddressSize, asdu));
 }
 
 void Iec101Link::SendClockSync(uint16_t address, const Iec101Settings& s) {
-  // The control field is taken before the wait for the second's start, the
-  // time after it.
   const std::array<uint8_t, 7> t = Cp56Time(vqd::UtcAtSecondStart(vqd::GetClock()));
   SendCommand(address, s, kTypeClockSync, kCauseActivation, std::vector<uint8_t>(t.begin(), t.end()));
 }
 
 uint16_t Iec101Link::AcquireDelay(uint16_t address, const Iec101Settings& s) {
   vqd::Clock& clock = vqd::GetClock();
-  sentTime_ = Cp16Time(clock.UtcNow());
+  const uint16_t sent = Cp16Time(clock.UtcNow());
   SendCommand(address, s, kTypeDelayAcquisition, kCauseActivation,
-              {static_cast<uint8_t>(sentTime_ & 0xFF), static_cast<uint8_t>(sentTime_ >> 8)});
+              {static_cast<uint8_t>(sent & 0xFF), static_cast<uint8_t>(sent >> 8)});
   clock.SleepMs(kCommandWaitMs);
   const std::vector<uint8_t> ack = ReadQueued(kDelayBufferSize);
   if (ack.size() != 5 || ack[0] != 0x10 || ack[1] != 0x00) return 0;
 
   RequestClass2(address, s, 1);
   if (port_) port_->Drain(kDrainWaitMs);
-  const Iec101Settings z = s;
-  const IecAsduSizes sizes = z.Sizes();
+  const IecAsduSizes sizes = s.Sizes();
   // The activation confirmation with a 1-octet cause.
   const size_t expected = 2u * (sizes.commonAddressSize + 6u) + sizes.ioaSize;
   std::vector<uint8_t> answer;

@@ -132,10 +132,6 @@ class Iec101Link {
   // and a new batch begins.
   ReplyStatus Receive(std::vector<uint8_t>& reply, const Iec101Settings& s);
 
-  bool FcbState() const { return fcb_; }
-  uint8_t LastControl() const { return lastControl_; }
-  uint16_t SentTime() const { return sentTime_; }
-
  private:
   uint8_t WithFcb(uint8_t control);
   void Write(const std::vector<uint8_t>& frame);
@@ -146,8 +142,6 @@ class Iec101Link {
 
   SerialLink* port_ = nullptr;
   bool fcb_ = false;
-  uint8_t lastControl_ = 0;
-  uint16_t sentTime_ = 0;
 };
 
 // ---- what the dialog calls -----------------------------------------------------------

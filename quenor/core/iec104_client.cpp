@@ -231,15 +231,18 @@ struct Iec104Client::Worker {
   void HandOver() {
     if (!rx.newData) return;
     rx.newData = false;
+    // The clock is read before the lock is taken, as everywhere else.
+    const bool cyclic = setup.mode == kIecPollLinkLevel;
+    const std::string requestTime = cyclic ? RequestTimeTextNow(clock) : std::string();
     {
       std::lock_guard<std::mutex> lock(c.mutex_);
       c.shared_.answer.assign(2, 0);
       c.shared_.answer.insert(c.shared_.answer.end(), rx.values.begin(), rx.values.end());
-      if (setup.mode == kIecPollLinkLevel) c.shared_.requestTimeText = RequestTimeTextNow(clock);
+      if (cyclic) c.shared_.requestTimeText = requestTime;
       c.newData_ = true;
     }
     RestartReception(setup, rx);
-    if (setup.mode == kIecPollLinkLevel && c.onBatch) c.onBatch();
+    if (cyclic && c.onBatch) c.onBatch();
   }
 
   // Receives what has come and whatever follows within kCollectMs; false
@@ -372,12 +375,8 @@ void Iec104Client::Run() {
     ~Leave() { clock.ThreadEnded(); }
   } leave{*clock_};
   Worker w(*this, *clock_);
+  w.setup = setup_.parse;
   w.setup.sizes = kIec104Sizes;
-  w.setup.mode = setup_.mode;
-  w.setup.group = setup_.group;
-  w.setup.cyclicRowCount = setup_.cyclicRowCount;
-  w.setup.rows = setup_.rows;
-  w.setup.groupCodes = setup_.groupCodes;
   w.Prepare();
   w.Loop();
   if (onEnded) onEnded();
@@ -407,11 +406,6 @@ std::optional<Iec104Batch> Iec104Client::TakeBatch() {
   if (!newData_) return std::nullopt;
   newData_ = false;
   return shared_;
-}
-
-std::string Iec104Client::RequestTimeText() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return shared_.requestTimeText;
 }
 
 }  // namespace quenor

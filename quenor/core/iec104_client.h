@@ -39,13 +39,11 @@ inline constexpr uint16_t kIec104Port = 2404;
 // What the worker is given at "Старт".
 struct Iec104Setup {
   uint16_t commonAddress = 1;
-  IecPollMode mode = kIecPollLinkLevel;
-  uint8_t group = 0;
-  uint16_t cyclicRowCount = 0;  // the planner's first block: the rows of mode 2
+  // The parser's poll mode, group, rows of mode 2 (the planner's first
+  // block), rows and group codes; its field sizes are always kIec104Sizes.
+  IecParseSetup parse;
   uint32_t lastRegister = 0;    // the address the planner continues after
   int64_t pollPeriodMs = 500;
-  RowTable rows;
-  GroupCodes groupCodes;
   // Read mode: the dialog's planner, called on the worker thread with the
   // lock held, given the IOA of the last object received (the planner
   // continues after it); returns the start register of the next block.
@@ -125,8 +123,6 @@ class Iec104Client {
 
   bool Running() const { return thread_.joinable(); }
   bool Finished() const { return finished_; }
-  bool StopRequested() const { return stopRequest_; }
-  bool ClockRequested() const { return clockRequest_; }
 
   // The lock of everything handed over (the dialog holds it around its
   // request planner in read mode).
@@ -134,8 +130,6 @@ class Iec104Client {
   // Under the lock: the batch when new data has come (the new-data flag is
   // then cleared), else nothing.
   std::optional<Iec104Batch> TakeBatch();
-  // Under the lock: the request-time text.
-  std::string RequestTimeText();
 
  private:
   struct Worker;

@@ -1,10 +1,6 @@
 #include "quenor/gui/popups.h"
 
 #include <QApplication>
-#include <QFileInfo>
-#include <QLineEdit>
-
-#include <cmath>
 
 #include "common/core/format.h"
 #include "common/core/port_list.h"
@@ -266,27 +262,30 @@ void CNomDlg::Reload() {
   SelectByText(m_cbCurrent, vqd::FormatFixed(config.nominalCurrent, 1));
 }
 
-void CNomDlg::OnCbnSelchangeVoltage() {
+// The chosen nominal value, the scale factors that depend on it (the powers'
+// always; the voltages' or the current's), and the readings redrawn. The
+// other factors stay as they were.
+void CNomDlg::TakeNominal(double& nominal, const ComboBox* combo, bool voltage) {
   CQuenorDlg& main = *m_pMainDlg;
   main.ResetReadings();
-  main.m_config.nominalVoltage = vqd::ParseLeadingDouble(m_cbVoltage->GetSelText().toStdString());
-  // The current's factor stays as it was.
+  nominal = vqd::ParseLeadingDouble(combo->GetSelText().toStdString());
   const quenor::ScaleFactors f = quenor::ScaleFactorsFor(main.m_config.nominalVoltage, main.m_config.nominalCurrent);
-  main.m_config.scale = {f[0], f[1], main.m_config.scale[2], f[3], f[4]};
+  quenor::ScaleFactors& scale = main.m_config.scale;
+  if (voltage) {
+    scale[0] = f[0];
+    scale[1] = f[1];
+  } else {
+    scale[2] = f[2];
+  }
+  scale[3] = f[3];
+  scale[4] = f[4];
   main.UpdateReadings();
   main.UpdateData(false);
 }
 
-void CNomDlg::OnCbnSelchangeCurrent() {
-  CQuenorDlg& main = *m_pMainDlg;
-  main.ResetReadings();
-  main.m_config.nominalCurrent = vqd::ParseLeadingDouble(m_cbCurrent->GetSelText().toStdString());
-  // The voltages' factors stay as they were.
-  const quenor::ScaleFactors f = quenor::ScaleFactorsFor(main.m_config.nominalVoltage, main.m_config.nominalCurrent);
-  main.m_config.scale = {main.m_config.scale[0], main.m_config.scale[1], f[2], f[3], f[4]};
-  main.UpdateReadings();
-  main.UpdateData(false);
-}
+void CNomDlg::OnCbnSelchangeVoltage() { TakeNominal(m_pMainDlg->m_config.nominalVoltage, m_cbVoltage, true); }
+
+void CNomDlg::OnCbnSelchangeCurrent() { TakeNominal(m_pMainDlg->m_config.nominalCurrent, m_cbCurrent, false); }
 
 // ---- IEC_Property ------------------------------------------------------------------------
 

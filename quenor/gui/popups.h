@@ -113,6 +113,9 @@ class CNomDlg : public CQuenorPopup {
 
  protected:
   bool IsOwnControl(int id) const override { return id == IDC_NOMINAL_VOLTAGE || id == IDC_NOMINAL_CURRENT; }
+
+ private:
+  void TakeNominal(double& nominal, const vqd::gui::ComboBox* combo, bool voltage);
 };
 
 class IEC_Property : public CQuenorPopup {

@@ -207,58 +207,47 @@ CQuenorDlg::~CQuenorDlg() {
 }
 
 bool CQuenorDlg::OnInitDialog() {
-  // 1. The base moves the members into the controls; the about entry.
+  // The base moves the members into the controls; the about entry.
   Dialog::OnInitDialog();
   AppendAboutMenuItem(*this, QuenorAboutTexts().menuText);
-  // 2.
   setWindowIcon(m_hIcon);
-  // 3, 4.
   m_ipAddress->SetAddress(0xFFFFFFFF);
   m_spinAddress->SetRange(1, 65535);
   m_spinAddress->SetPos(1);
-  // 5.
-  CloseSocket();
   m_readings.lastAsduType = 143;
   m_readings.deviceMs = 0;
   m_readings.deviceHourMinute = 0;
   m_nFcb = 1;
   m_bLinkReady = false;
-  // 6.
   m_nAddressEdit = 1;
-  // 7. The record folder, at every start; a failure shows when a record
-  //    file cannot be made.
+  // The record folder, at every start; a failure shows when a record
+  // file cannot be made.
   MakeRecordFolder();
-  // 8, 9.
   m_nPollPeriod = 500;
   EnableWindow(IDC_IP_ADDRESS, false);
   EnableWindow(IDC_IP_LABEL, false);
-  // 10.
   m_bCode = 0;
   m_nIecPollMode = 2;
   m_strDelay = "0";
   m_strDuration = kDefaultDuration;
   m_strRemaining = kZeroDuration;
   m_nMinPollPeriod = 150;
-  // 11.
   m_config.nominalVoltage = 100;
   m_config.nominalCurrent = 5;
   m_config.scale = DefaultScaleFactors();
   m_bSave = 0;
   m_strInternal = vqd::FormatFixed(kInternalValue, 6);
   m_config.iec = IecFieldSizes{};
-  // 12.
   ResetReadings();
   UpdateReadings();
   m_bFirstAnswer = true;
-  // 13.
   m_config.divisors.clear();
   m_cbGroup->SetCurSel(0);
   m_config.present = AllPresent();
-  // 14. Without an open port this only stores the texts.
+  // Without an open port this only stores the texts.
   m_port.portName = kNoPortName;
   m_port.portNameCopy = m_port.portName;
   ApplyLineModeByte(kStartLineMode);
-  // 15.
   m_nDeviceAddress = 1;
   // Enter goes to the hidden default button, never closing the dialog.
   SetDefID(IDC_DEFAULT);
@@ -329,9 +318,6 @@ void CQuenorDlg::EnableIecModeButtons(bool enable) {
 }
 
 void CQuenorDlg::UpdateProtocolControls() {
-  EnableWindow(IDC_IP_ADDRESS, false);
-  EnableWindow(IDC_IP_LABEL, false);
-  EnableWindow(IDC_DELAY, false);
   const int protocol = PollProtocol();
   const bool iec = protocol == kPollIec101 || protocol == kPollIec104;
   const bool tcp = protocol == kPollModbusTcp || protocol == kPollIec104;

@@ -58,7 +58,6 @@ inline constexpr int64_t kConnectTimeoutMs = 10000;
 inline constexpr int64_t kStopReadWaitMs = 500;    // Stop's last read of the connection
 inline constexpr int64_t kRecordTickMs = 500;
 inline constexpr uint16_t kModbusTcpPort = 502;
-inline constexpr uint16_t kIec104TcpPort = 2404;
 
 class CQuenorDlg : public vqd::gui::Dialog {
  public:
@@ -101,7 +100,9 @@ class CQuenorDlg : public vqd::gui::Dialog {
 
   // ---- the links
   quenor::SerialLink m_port;                      // port name "НЕТ" for none
-  std::unique_ptr<vqd::StreamBackend> m_socket;   // the MODBUS TCP connection; none when empty
+  // The MODBUS TCP connection, or the IEC-104 one until the worker takes it
+  // over; none when empty.
+  std::unique_ptr<vqd::StreamBackend> m_socket;
   // IEC-101: the link's reception holds the values, row flags, new-data
   // flag, device time words, type, cause, last IOA and the ASDU counter of
   // the cycle.
@@ -237,9 +238,8 @@ class CQuenorDlg : public vqd::gui::Dialog {
   std::string NowText() const;
 
   // ---- IEC 60870-5-101/104, the clock and the delay (quenor_dlg_iec.cpp)
-  // Start's IEC steps before the port or the connection is opened; false
-  // when polling cannot begin.
-  bool PrepareIecPolling(int protocol);
+  // Start's IEC steps before the port or the connection is opened.
+  void PrepareIecPolling(int protocol);
   // Start's first IEC exchange, on the open port or connection: the link's
   // initialisation and the interrogation (IEC-101), the worker (IEC-104);
   // false when it failed (polling has been stopped).
@@ -255,8 +255,8 @@ class CQuenorDlg : public vqd::gui::Dialog {
   quenor::IecPollMode IecMode() const;
   uint8_t IecGroup() const;
   quenor::Iec101Settings MakeIecSettings() const;
-  // The tick's IEC-101 device time: the edit's text and the readings' time
-  // words from the link's time words.
+  // The tick's IEC device time: the edit's text and the readings' time
+  // words from the time words of the link or the worker's batch.
   void ShowIecDeviceTime(uint16_t timeWordA, uint16_t timeWordB);
   // The worker's hooks for one run: what they report reaches the GUI
   // thread as a posted call that is dropped when the run has ended.

@@ -53,14 +53,13 @@ void CQuenorDlg::ShowIecDeviceTime(uint16_t timeWordA, uint16_t timeWordB) {
 // Start's steps for IEC before the port or the connection opens: the block
 // list of the read mode, the parser's setup and a fresh collection, the
 // rows the link-level mode does not read.
-bool CQuenorDlg::PrepareIecPolling(int protocol) {
+void CQuenorDlg::PrepareIecPolling(int protocol) {
   const IecPollMode mode = IecMode();
   if (mode == kIecPollRead) BlockStarts = PlanReadBlockStarts(m_config.rows);
   const IecAsduSizes sizes = protocol == kPollIec104 ? kIec104Sizes : MakeIecSettings().Sizes();
   BeginIecPoll(m_iec101.setup, m_iec101.reception, m_config.rows, m_config.groupCodes, mode, IecGroup(), m_plan.count,
                m_nLastRegister, sizes);
   if (mode == kIecPollLinkLevel) MarkContiguousRows(m_config.rows, m_config.present);
-  return true;
 }
 
 // Start's first IEC exchange on the open port or connection.
@@ -89,13 +88,9 @@ bool CQuenorDlg::StartIecExchange(int protocol) {
   if (!m_socket) return true;
   Iec104Setup setup;
   setup.commonAddress = m_nDeviceAddress;
-  setup.mode = mode;
-  setup.group = IecGroup();
-  setup.cyclicRowCount = m_iec101.setup.cyclicRowCount;
+  setup.parse = m_iec101.setup;  // as PrepareIecPolling made it for IEC-104
   setup.lastRegister = m_nLastRegister;
   setup.pollPeriodMs = m_nPollPeriod;
-  setup.rows = m_config.rows;
-  setup.groupCodes = m_config.groupCodes;
   // The read mode's next block, chosen on the worker with the lock held.
   setup.planNextRead = [this](uint32_t lastIoa) {
     m_nLastRegister = lastIoa;
@@ -277,14 +272,12 @@ std::string CQuenorDlg::SyncClockModbus(int protocol, uint32_t clockRegister, st
 }
 
 void CQuenorDlg::OnBnClickedSyncClock() {
-  // 1.
   const int protocol = PollProtocol();
   const std::optional<ClockWrite> write = FindClockWrite(m_config.rows);
   if (!write) {
     MessageBox(kNoDeviceTimeText, kErrorCaption);
     return;
   }
-  // 2, 3.
   SuspendPolling();
   if (protocol == kPollIec104) {
     // The worker sends the command on its next pass and reports a failure.
@@ -292,12 +285,9 @@ void CQuenorDlg::OnBnClickedSyncClock() {
     if (m_bPolling && PollTimerRuns(protocol)) SetTimer(kPollTimer, m_nPollPeriod);
     return;
   }
-  // 4.
   const bool serial = protocol == kPollModbusAscii || protocol == kPollModbusRtu || protocol == kPollIec101;
   if (serial && PortClosedForExchange()) return;
   if (protocol == kPollIec101) {
-    // 5, 8.
-    std::vector<uint8_t> discarded;
     PrepareIec101Exchange();
     const IecExchangeOutcome o = SyncClockIec101(m_iec101, m_nDeviceAddress, MakeIecSettings(), m_nFcb);
     // A link reset that fails resumes nothing: the dialog shows polling
@@ -306,7 +296,6 @@ void CQuenorDlg::OnBnClickedSyncClock() {
     return;
   }
   if (protocol != kPollModbusAscii && protocol != kPollModbusRtu && protocol != kPollModbusTcp) return;
-  // 5, 6, 7.
   const std::string failure = SyncClockModbus(protocol, write->reg, {0, write->registers, write->bytes});
   if (!failure.empty()) MessageBox(failure, kErrorCaption);
   OnBnClickedStart();
@@ -316,12 +305,10 @@ void CQuenorDlg::OnBnClickedSyncClock() {
 // button does nothing.
 void CQuenorDlg::OnBnClickedDelay() {
   if (PollProtocol() != kPollIec101) return;
-  // 1, 2.
   SuspendPolling();
   if (PortClosedForExchange()) return;
-  // 3.
   PrepareIec101Exchange();
-  // 4 to 8. Where nothing resumes polling the dialog shows it stopped.
+  // Where nothing resumes polling the dialog shows it stopped.
   const IecExchangeOutcome o = MeasureDelayIec101(m_iec101, m_nDeviceAddress, MakeIecSettings(), m_nFcb);
   if (o.result == IecExchangeResult::Confirmed) {
     m_strDelay = vqd::Format("%d", o.delayMs);

@@ -24,15 +24,11 @@ bool CauseCarriesValues(uint8_t cause) { return cause == 1 || cause == 3 || caus
 
 }  // namespace
 
-std::string CQuenorDlg::NowText() const {
-  const vqd::UtcTime t = vqd::GetClock().UtcNow();
-  return DeviceTimeText(t.hour, t.minute, static_cast<unsigned>(t.second * 1000 + t.millisecond), " : ");
-}
+std::string CQuenorDlg::NowText() const { return RequestTimeTextNow(vqd::GetClock()); }
 
 // ---- Start ------------------------------------------------------------------------
 
 void CQuenorDlg::OnBnClickedStart() {
-  // 1.
   if (!m_config.Loaded()) {
     MessageBox(kNoConfigText, kNoConfigCaption);
     return;
@@ -41,7 +37,6 @@ void CQuenorDlg::OnBnClickedStart() {
   // and after an IEC-101 interrogation has ended. The run's recording
   // countdown and record file go on with it.
   const bool resuming = m_bPolling;
-  // 2.
   UpdateData(true);
   AnswerAccumulator.clear();
   BlockStarts.clear();
@@ -49,8 +44,8 @@ void CQuenorDlg::OnBnClickedStart() {
     PreparePresentFlags(m_config.rows, m_config.wiring, m_config.present);
     m_bFlagsPrepared = true;
   }
-  // 3. A protocol that nothing can poll is reported now, not found out by
-  //    a silent stop at the first tick.
+  // A protocol that nothing can poll is reported now, not found out by
+  // a silent stop at the first tick.
   const int protocol = PollProtocol();
   if (protocol == kPollNone) {
     MessageBox(m_config.deviceProtocol == 4 ? kExtDevText : kNoProtocolText, kErrorCaption);
@@ -58,16 +53,12 @@ void CQuenorDlg::OnBnClickedStart() {
   }
   m_nCause = 5;
   m_plan.cursor = 0;
-  // 4, 5.
   m_nLastRegister = LastRegister(m_config.rows);
   PlanNextRequest(m_config.rows, false, m_nLastRegister, BlockStarts, m_plan);
-  // 6, 7, 8.
   const bool iec = protocol == kPollIec101 || protocol == kPollIec104;
   m_iec101.reception.asduCounter = 0;
-  if (iec && !PrepareIecPolling(protocol)) return;
-  // 9.
+  if (iec) PrepareIecPolling(protocol);
   if (IsSerial(protocol) && !OpenSerialPort(protocol)) return;
-  // 10.
   EnableWindow(IDC_START, false);
   EnableWindow(IDC_STOP, true);
   m_bPolling = true;
@@ -76,8 +67,8 @@ void CQuenorDlg::OnBnClickedStart() {
   EnableWindow(IDC_RECORD_TIME, false);
   EnableWindow(IDC_SAVE, false);
   Invalidate();
-  // 11. A wrong duration does not stop Start: the request goes out, but no
-  //     poll timer runs until Stop.
+  // A wrong duration does not stop Start: the request goes out, but no
+  // poll timer runs until Stop.
   if (m_bRecordTime && !resuming) {
     if (m_countdown.Start(m_strDuration)) {
       m_strRemaining = m_countdown.RemainingText();
@@ -92,22 +83,18 @@ void CQuenorDlg::OnBnClickedStart() {
       Invalidate();
     }
   }
-  // 12. What the line still holds from before is dropped.
+  // What the line still holds from before is dropped.
   if (!m_bLinkReady && m_port.IsOpen()) {
     std::vector<uint8_t> discarded;
     m_port.ReceiveAscii(discarded, nullptr);
   }
-  // 13.
   m_plan = RequestPlan{m_config.startRegister, 0, 0};
   if (!resuming) m_bFirstAnswer = true;
   PlanNextRequest(m_config.rows, false, m_nLastRegister, BlockStarts, m_plan);
   EnableWindow(IDC_PROTOCOL, false);
-  // 14.
   if (IsTcp(protocol) && !ConnectSocket(protocol)) return;
-  // 15.
   if (!iec) SendRequest(protocol);
   else if (!StartIecExchange(protocol)) return;
-  // 16.
   if (m_bPolling) {
     if (PollTimerRuns(protocol)) SetTimer(kPollTimer, m_nPollPeriod);
     EnableWindow(IDC_ADDRESS, false);
@@ -115,7 +102,6 @@ void CQuenorDlg::OnBnClickedStart() {
     EnableWindow(IDC_IP_ADDRESS, false);
     EnableIecModeButtons(false);
   }
-  // 17.
   m_nRequests = 0;
   m_nAnswers = 0;
   UpdateData(false);
@@ -142,7 +128,7 @@ bool CQuenorDlg::OpenSerialPort(int protocol) {
 }
 
 bool CQuenorDlg::ConnectSocket(int protocol) {
-  m_nTcpPort = protocol == kPollModbusTcp ? kModbusTcpPort : kIec104TcpPort;
+  m_nTcpPort = protocol == kPollModbusTcp ? kModbusTcpPort : kIec104Port;
   m_ipAddress->GetAddress(m_nIpAddress);
   m_bPolling = true;
   if (!m_socket) {
@@ -218,31 +204,23 @@ ReplyStatus CQuenorDlg::ReceiveAnswer(int protocol, std::vector<uint8_t>& answer
 
 void CQuenorDlg::OnPollTimer() {
   if (!m_bPolling) return;
-  // 1, 2.
   const int protocol = PollProtocol();
   std::vector<uint8_t> answer;
   ReplyStatus status = ReceiveAnswer(protocol, answer);
-  // 3.
   UpdateData(true);
   if (!m_config.Loaded()) status = kReplyNoConfiguration;
-  // 4.
   if (status != kReplyOk) {
-    OnBnClickedStop();
-    if (const std::string text = PollStatusText(status); !text.empty()) {
-      KillTimer(kPollTimer);
-      MessageBox(text, kErrorCaption);
-    }
+    StopAndTell(PollStatusText(status));
     return;
   }
-  // 5.
   if (m_bFirstAnswer && m_bSave) CreateRecordFile();
   ++m_nAnswers;
   const bool values = CauseCarriesValues(m_nCause) && !answer.empty();
   // IEC-101: an answer that starts with 0xFF completes the rows.
   if (values && protocol == kPollIec101 && answer[0] == 0xFF) m_plan.cursor = m_config.rows.size();
-  // 6.1 The next request is planned before the answer is taken: a MODBUS
-  //     pass is complete when it starts over. The IEC-104 worker's read mode
-  //     plans on the same members under its lock.
+  // The next request is planned before the answer is taken: a MODBUS
+  // pass is complete when it starts over. The IEC-104 worker's read mode
+  // plans on the same members under its lock.
   const bool replan = m_config.deviceProtocol != 2;
   const bool iec = !IsModbus(protocol);
   RequestPlan answered, next;
@@ -274,7 +252,6 @@ void CQuenorDlg::OnPollTimer() {
     m_plan = next;
     BlockStarts = nextStarts;
   }
-  // 6.2
   if (protocol != kPollIec104) {
     m_strPcTime = m_strRequestTime;
     if (m_iec101.reception.asduCounter == 0) m_strRequestTime = NowText();
@@ -357,10 +334,8 @@ void CQuenorDlg::ReleasePollResources() {
 }
 
 void CQuenorDlg::OnBnClickedStop() {
-  // 1, 2, 4.
   m_bFlagsPrepared = false;
   ReleasePollResources();
-  // 3.
   EnableWindow(IDC_PROTOCOL, true);
   EnableWindow(IDC_START, true);
   m_bPolling = false;
@@ -375,6 +350,5 @@ void CQuenorDlg::OnBnClickedStop() {
   EnableWindow(IDC_RECORD_TIME, true);
   EnableWindow(IDC_SAVE, true);
   Invalidate();
-  // 5.
   UpdateProtocolControls();
 }

@@ -85,11 +85,11 @@ class Iec104Worker : public testing::Test {
       clockResults.push_back(r);
     };
     Iec104Setup setup;
-    setup.mode = mode;
-    setup.group = group;
-    setup.rows = RowsOf(slave);
-    setup.groupCodes = config.station.groupCodes;
-    setup.cyclicRowCount = static_cast<uint16_t>(setup.rows.size());
+    setup.parse.mode = mode;
+    setup.parse.group = group;
+    setup.parse.rows = RowsOf(slave);
+    setup.parse.groupCodes = config.station.groupCodes;
+    setup.parse.cyclicRowCount = static_cast<uint16_t>(setup.parse.rows.size());
     ASSERT_TRUE(client.Start(std::move(s), setup));
   }
   bool WaitForBatch(int64_t maxMs) {
@@ -256,7 +256,7 @@ TEST_F(Iec104Worker, ABadStartByteEndsTheConnection) {
     messages.push_back(text + (stop ? " +Stop" : ""));
   };
   Iec104Setup setup;
-  setup.mode = kIecPollLinkLevel;
+  setup.parse.mode = kIecPollLinkLevel;
   ASSERT_TRUE(client.Start(std::move(s), setup));
   ASSERT_TRUE(clock.RunUntil([&] { return client.Finished(); }, 10000));
   EXPECT_EQ(Messages(), (std::vector<std::string>{"Ошибка при приеме стартового байта +Stop"}));
@@ -318,8 +318,8 @@ TEST(Iec104Loopback, RealTimeSessionOverTcp) {
   ASSERT_TRUE(s);
   Iec104Client client;
   Iec104Setup setup;
-  setup.mode = kIecPollGroup;
-  setup.rows = RowsOf(slave);
+  setup.parse.mode = kIecPollGroup;
+  setup.parse.rows = RowsOf(slave);
   ASSERT_TRUE(client.Start(std::move(s), setup));
   std::optional<Iec104Batch> batch;
   for (int i = 0; i < 100 && !batch; ++i) {

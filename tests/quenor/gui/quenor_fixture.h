@@ -86,7 +86,7 @@ class QuenorFixture : public ::testing::Test {
     stream104 = streams104.back().get();
     iec104 = iec104s.back().get();
     stream104->Attach(iec104);
-    connector.Bind({kDeviceIp, kIec104TcpPort}, stream104);
+    connector.Bind({kDeviceIp, quenor::kIec104Port}, stream104);
     ChooseTcp(kPollIec104);
     ChooseIecMode(mode);
   }

@@ -138,7 +138,7 @@ TEST_F(RealTimePoll, Iec104CyclicReceptionOverLoopback) {
   std::thread serving([&] {
     while (!done) server.Serve(50);
   });
-  vqd::test::LoopbackConnector connector(kIec104TcpPort, server.Port());
+  vqd::test::LoopbackConnector connector(quenor::kIec104Port, server.Port());
   vqd::ScopedStreamConnector useConnector(&connector);
   dlg->m_config = vqd::test::DefaultMonitorConfig();
   dlg->ShowLoadedConfig();
