@@ -208,6 +208,7 @@ bool AddMonthDayRow(MonitorConfig& config) {
 ConfigReadResult ReadMonitorConfig(std::span<const uint8_t> bytes, std::string_view fileName, MonitorConfig& config) {
   ConfigReadResult result;
   MonitorConfig loaded;
+  CarryUserSettings(config, loaded);
   ArchiveReader in(bytes);
   if (!ReadBasic(in, loaded)) {
     result.error = Refusal(in);
@@ -224,6 +225,15 @@ ConfigReadResult ReadMonitorConfig(std::span<const uint8_t> bytes, std::string_v
   PreparePresentFlags(loaded.rows, loaded.wiring, loaded.present);
   config = std::move(loaded);
   return result;
+}
+
+void CarryUserSettings(const MonitorConfig& from, MonitorConfig& to) {
+  to.iec = from.iec;
+  to.nominalVoltage = from.nominalVoltage;
+  to.nominalCurrent = from.nominalCurrent;
+  to.scale = from.scale;
+  to.protocol = from.protocol;
+  to.ipAddress = from.ipAddress;
 }
 
 bool LoadMonitorConfig(const std::string& path, MonitorConfig& config, std::string& error) {

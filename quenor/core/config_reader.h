@@ -68,8 +68,17 @@ struct ConfigReadResult {
 
 // Reads the bytes of a configuration file named fileName (with extension,
 // without folder) into config, which is replaced only when the file is
-// taken.
+// taken. The settings the user can also choose in the dialog (see
+// CarryUserSettings) stay as they were where the file does not reach them,
+// as an older device's shorter file does not; everything else is the
+// file's alone, so nothing of an earlier file (its group codes above all)
+// stays behind.
 ConfigReadResult ReadMonitorConfig(std::span<const uint8_t> bytes, std::string_view fileName, MonitorConfig& config);
+
+// Copies the settings that the dialog's pop-ups, protocol combo and address
+// control also set: the IEC field sizes, the nominal pair with its scale
+// factors, the protocol choice and the IP address.
+void CarryUserSettings(const MonitorConfig& from, MonitorConfig& to);
 
 // Reads the file at path into config (see ReadMonitorConfig); the file name
 // without its folder becomes configFileName. false with the message box

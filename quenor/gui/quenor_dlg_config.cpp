@@ -14,9 +14,11 @@ using namespace vqd::gui;
 using namespace quenor;
 
 // A file that cannot be opened, or that ends inside its rows or port
-// settings, changes nothing; a file that is taken replaces the whole
-// configuration (nothing of an earlier file stays).
+// settings, changes nothing; a file that is taken replaces the
+// configuration, but for the settings the user chose that a shorter file
+// does not carry (the address typed into the IP control among them).
 bool CQuenorDlg::LoadConfigFile(const std::string& path) {
+  if (!m_ipAddress->IsBlank()) m_ipAddress->GetAddress(m_config.ipAddress);
   std::string error;
   if (!LoadMonitorConfig(path, m_config, error)) {
     MessageBox(error, kConfigFileErrorCaption, MB_OK | MB_ICONEXCLAMATION);

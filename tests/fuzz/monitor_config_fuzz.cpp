@@ -1,7 +1,7 @@
 // A configuration file as the monitor reads it: any bytes must give either
 // a refusal that leaves the configuration as it was, or a configuration whose
-// rows, divisors and group codes fit together and that does not depend on
-// what an earlier file left; the poll cycle then plans and decodes over its
+// rows, divisors and group codes fit together and that takes nothing from
+// an earlier file but the settings the user can also choose; the poll cycle then plans and decodes over its
 // rows, and the window caption is built from any text.
 #include <cstddef>
 #include <cstdint>
@@ -61,7 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     }
   } else {
-    if (!(onEarlier == fresh)) std::abort();
+    // Apart from the user's settings, the earlier file leaves nothing.
+    MonitorConfig a = onEarlier;
+    MonitorConfig b = fresh;
+    CarryUserSettings(MonitorConfig{}, a);
+    CarryUserSettings(MonitorConfig{}, b);
+    if (!(a == b)) std::abort();
     Check(fresh, r);
   }
   CaptionWithConfigFile(std::string_view(reinterpret_cast<const char*>(data), size), fresh.configFileName);

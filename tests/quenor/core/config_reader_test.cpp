@@ -193,10 +193,11 @@ TEST(ConfigReader, AFileCutAnywhere) {
     const bool codesRead = length >= f.ends[14] + 3;
     EXPECT_EQ(c.groupCodes[0], codesRead || length > f.ends[14] ? 21 : 20);
     EXPECT_EQ(c.groupCodes.back(), codesRead ? 22 : 20);
-    const std::optional<uint8_t> protocol = field >= 25 ? kTcp : codesRead ? std::optional<uint8_t>(kIec101) : std::nullopt;
+    // Settings the cut file does not reach stay as they were.
+    const std::optional<uint8_t> protocol = field >= 25 ? kTcp : codesRead ? std::optional<uint8_t>(kIec101) : before.protocol;
     EXPECT_EQ(c.protocol, protocol);
-    EXPECT_EQ(c.nominalVoltage, field >= 17 ? 380 : 100);
-    EXPECT_EQ(c.ipAddress, field >= 25 ? 0xC0A80001u : 0xFFFFFFFFu);
+    EXPECT_EQ(c.nominalVoltage, field >= 17 ? 380 : before.nominalVoltage);
+    EXPECT_EQ(c.ipAddress, field >= 25 ? 0xC0A80001u : before.ipAddress);
   }
 }
 
@@ -218,19 +219,35 @@ TEST(ConfigReader, RefusesTextsLongerThanTheFile) {
 // A file of a device without the IEC block read after one that had it:
 // the groups, protocol, IEC sizes, nominal pair and IP address of the
 // earlier file do not stay.
-TEST(ConfigReader, NothingOfThePreviousFileStays) {
+TEST(ConfigReader, AShorterFileKeepsTheUsersSettingsButNoGroupCodesOfTheEarlierFile) {
   const HandFile f = SmallFile();
-  const MonitorConfig previous = Read(f.bytes);
+  MonitorConfig previous = Read(f.bytes);
   ASSERT_EQ(previous.groupCodes[0], 21);
+  // What the user set in the pop-ups, the protocol combo and the address
+  // control after the earlier file.
+  previous.iec = IecFieldSizes{2, 3, 1, 2};
+  previous.nominalVoltage = 380;
+  previous.nominalCurrent = 1;
+  previous.scale = ScaleFactorsFor(380, 1);
+  previous.ipAddress = 0x0A000005;
+  previous.protocol = 2;  // MODBUS TCP
   const Bytes legacy = Cut(f.bytes, f.ends[6]);
   const MonitorConfig c = Read(legacy, previous);
-  EXPECT_EQ(c, Read(legacy));
+  // The file's own part is the file's alone.
+  MonitorConfig fresh = Read(legacy);
+  EXPECT_EQ(c.rows, fresh.rows);
+  EXPECT_EQ(c.divisors, fresh.divisors);
   EXPECT_EQ(c.groupCodes, (GroupCodes{20, 20, 20}));
-  EXPECT_FALSE(c.protocol);
-  EXPECT_EQ(c.iec, IecFieldSizes{});
-  EXPECT_EQ(c.nominalVoltage, 100);
-  EXPECT_EQ(c.scale, DefaultScaleFactors());
-  EXPECT_EQ(c.ipAddress, 0xFFFFFFFFu);
+  EXPECT_EQ(c.deviceAddress, fresh.deviceAddress);
+  // What the file does not reach stays as the user left it.
+  EXPECT_EQ(c.protocol, previous.protocol);
+  EXPECT_EQ(c.iec, previous.iec);
+  EXPECT_EQ(c.nominalVoltage, 380);
+  EXPECT_EQ(c.nominalCurrent, 1);
+  EXPECT_EQ(c.scale, previous.scale);
+  EXPECT_EQ(c.ipAddress, 0x0A000005u);
+  CarryUserSettings(previous, fresh);
+  EXPECT_EQ(c, fresh);
 }
 
 TEST(ConfigReader, HiddenRowsGiveDivisorsAfterTheShownOnes) {
