@@ -13,6 +13,7 @@
 #include "common/core/tcp_stream.h"
 #include "quenor/core/modbus_link.h"
 #include "quenor/core/readings.h"
+#include "tests/support/served_pty.h"
 #include "tools/sim/iec104_sim.h"
 #include "tools/sim/modbus_service.h"
 #include "tools/sim/pty_server.h"
@@ -55,7 +56,7 @@ TEST(ServedSlave, RtuAndAsciiOnThePseudoTerminalBesideTheServiceProtocol) {
   ASSERT_EQ(link.SetMode("9600,N,8,1"), 1);
   Bytes reply;
   link.SendRtu(1, quenor::kFnReadInput, 0, {0, 11}, nullptr);
-  GetClock().SleepMs(150);
+  EXPECT_TRUE(vqd::test::WaitForReply(link));
   EXPECT_EQ(link.ReceiveRtu(reply, nullptr), quenor::kReplyOk);
   ASSERT_EQ(reply.size(), 24u);
   const int ua = static_cast<int16_t>(reply[2] << 8 | reply[3]);
@@ -64,7 +65,7 @@ TEST(ServedSlave, RtuAndAsciiOnThePseudoTerminalBesideTheServiceProtocol) {
   ASSERT_EQ(link.SetMode("9600,N,7,2"), 1);
   reply.clear();
   link.SendAscii(1, quenor::kFnReadInput, 0x1E, {0, 3}, nullptr);  // the device time
-  GetClock().SleepMs(150);
+  EXPECT_TRUE(vqd::test::WaitForReply(link));
   EXPECT_EQ(link.ReceiveAscii(reply, nullptr), quenor::kReplyOk);
   EXPECT_EQ(reply.size(), 2u + 2 + 2 + 3);
 }
