@@ -39,8 +39,8 @@ bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-// "COM1".."COM255" in any letter case: the 1-based number of a plain COM
-// name, else 0.
+}  // namespace
+
 int ComNumber(const std::string& name) {
   if (name.size() < 4 || name.size() > 6 || !EqualIgnoringAsciiCase(name.substr(0, 3), "COM")) return 0;
   if (name[3] == '0') return 0;
@@ -51,8 +51,6 @@ int ComNumber(const std::string& name) {
   }
   return n <= 255 ? n : 0;
 }
-
-}  // namespace
 
 std::string PortFolder() {
   std::string folder;

@@ -12,6 +12,9 @@
 
 namespace vqd {
 
+// "COM1".."COM255" in any letter case: the 1-based number of a plain COM
+// name, else 0.
+int ComNumber(const std::string& name);
 // The port folder in force, ending in '/'; empty when the user has no
 // configuration folder.
 std::string PortFolder();

@@ -9,11 +9,24 @@
 #include <string>
 #include <thread>
 
+#include "common/core/clock.h"
+#include "common/core/serial_link.h"
 #include "tests/support/scoped_env.h"
 #include "tools/sim/pty_server.h"
 #include "tools/sim/sim_device.h"
 
 namespace vqd::test {
+
+// Waits in real time until the first byte of a reply has come, at most
+// maxMs; false when none came. A loaded machine may take a while, an idle
+// one returns at once; the reply's collector then waits for the rest.
+inline bool WaitForReply(SerialLink& link, int64_t maxMs = 5000) {
+  for (int64_t waited = 0; link.Queued() == 0; waited += 5) {
+    if (waited >= maxMs) return false;
+    GetClock().SleepMs(5);
+  }
+  return true;
+}
 
 class ServedOnPty {
  public:

@@ -14,6 +14,7 @@
 #include "tests/mirtal/core/config_fixture.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/served_pty.h"
 #include "tools/sim/modbus_service.h"
 #include "tools/sim/pty_server.h"
 #include "tools/sim/transducer_sim.h"
@@ -147,7 +148,7 @@ TEST_F(ConfigFileMap, AnswersThePollOfTheLoadedFileOnThePseudoTerminal) {
   const auto address = static_cast<uint8_t>(monitor.deviceAddress);
   const auto start = static_cast<uint16_t>(monitor.startRegister);
   link.SendRtu(address, quenor::kFnReadInput, start, {0, 4}, nullptr);
-  GetClock().SleepMs(150);
+  EXPECT_TRUE(vqd::test::WaitForReply(link));
   Bytes reply;
   EXPECT_EQ(link.ReceiveRtu(reply, nullptr), quenor::kReplyOk);
   EXPECT_EQ(reply.size(), 2u + 4 * 2);

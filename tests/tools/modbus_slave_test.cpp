@@ -13,6 +13,8 @@
 #include "common/core/tcp_stream.h"
 #include "quenor/core/modbus_link.h"
 #include "quenor/core/readings.h"
+#include "tests/support/served_pty.h"
+#include "tools/sim/iec104_sim.h"
 #include "tools/sim/modbus_service.h"
 #include "tools/sim/pty_server.h"
 #include "tools/sim/transducer_sim.h"
@@ -54,7 +56,7 @@ TEST(ServedSlave, RtuAndAsciiOnThePseudoTerminalBesideTheServiceProtocol) {
   ASSERT_EQ(link.SetMode("9600,N,8,1"), 1);
   Bytes reply;
   link.SendRtu(1, quenor::kFnReadInput, 0, {0, 11}, nullptr);
-  GetClock().SleepMs(150);
+  EXPECT_TRUE(vqd::test::WaitForReply(link));
   EXPECT_EQ(link.ReceiveRtu(reply, nullptr), quenor::kReplyOk);
   ASSERT_EQ(reply.size(), 24u);
   const int ua = static_cast<int16_t>(reply[2] << 8 | reply[3]);
@@ -63,7 +65,7 @@ TEST(ServedSlave, RtuAndAsciiOnThePseudoTerminalBesideTheServiceProtocol) {
   ASSERT_EQ(link.SetMode("9600,N,7,2"), 1);
   reply.clear();
   link.SendAscii(1, quenor::kFnReadInput, 0x1E, {0, 3}, nullptr);  // the device time
-  GetClock().SleepMs(150);
+  EXPECT_TRUE(vqd::test::WaitForReply(link));
   EXPECT_EQ(link.ReceiveAscii(reply, nullptr), quenor::kReplyOk);
   EXPECT_EQ(reply.size(), 2u + 2 + 2 + 3);
 }
@@ -89,6 +91,37 @@ TEST(ServedSlave, TcpOnLoopbackWithSplitReplies) {
   link.SendRtu(1, quenor::kFnReadInput, 0x0200, {0, 1}, stream.get());
   EXPECT_EQ(link.ReceiveRtu(reply, stream.get()), 102);
   EXPECT_EQ(link.LastReplyFacts().transactionId, 1);
+}
+
+TEST(ServedSlave, Iec104OnLoopbackTakesANewConnectionWhileTheOldOneCloses) {
+  // The program closes its connection and opens the next one before the
+  // station looks again: the station sees the new connection and the old
+  // one's close at once, and serves the new one.
+  ModbusSlave slave;
+  Iec104TcpServer server(slave, {});
+  std::string error;
+  ASSERT_TRUE(server.Start(0, error)) << error;
+  auto first = ConnectTcpStream({0x7F000001, server.Port()}, 2000);
+  ASSERT_TRUE(first);
+  server.Serve(50);
+  first.reset();
+  auto second = ConnectTcpStream({0x7F000001, server.Port()}, 2000);
+  ASSERT_TRUE(second);
+  server.Serve(50);
+
+  const Bytes startDtAct = {0x68, 0x04, 0x07, 0x00, 0x00, 0x00};
+  ASSERT_TRUE(second->Send(startDtAct));
+  Bytes got;
+  for (int i = 0; i < 100 && got.size() < 6; ++i) {
+    server.Serve(20);
+    uint8_t buf[64];
+    size_t n = 0;
+    const StreamRead r = second->Receive(buf, sizeof buf, n);
+    ASSERT_NE(r, StreamRead::Closed) << "the new connection was dropped";
+    ASSERT_NE(r, StreamRead::Failed);
+    got.insert(got.end(), buf, buf + n);
+  }
+  EXPECT_EQ(got, (Bytes{0x68, 0x04, 0x0B, 0x00, 0x00, 0x00}));
 }
 
 TEST(ModbusSlaveValues, ReadingsMoveAndTheClockCanBeSet) {

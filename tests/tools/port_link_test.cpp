@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/support/scoped_env.h"
+#include "tools/sim/pty_command.h"
 
 namespace vqd::sim {
 namespace {
@@ -74,6 +75,12 @@ TEST_F(PortLinkTest, LeavesEntriesItDidNotMake) {
     ASSERT_EQ(symlink("/dev/ttyUSB1", (folder + "COM9").c_str()), 0);
   }
   EXPECT_EQ(Target("COM9"), "/dev/ttyUSB1");
+}
+
+TEST(PortName, TheCommandTakesTheNamesThePortsResolve) {
+  for (const char* name : {"COM1", "COM9", "COM255", "com3"}) EXPECT_TRUE(ValidComName(name)) << name;
+  for (const char* name : {"", "COM", "COM0", "COM07", "COM256", "COM99999", "COM3x", "TTY1"})
+    EXPECT_FALSE(ValidComName(name)) << name;
 }
 
 }  // namespace

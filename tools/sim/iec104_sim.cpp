@@ -259,6 +259,9 @@ void Iec104TcpServer::Serve(int timeoutMs) {
     pollfd fds[2] = {{listen_, POLLIN, 0}, {client_, POLLIN, 0}};
     const int r = poll(fds, client_ >= 0 ? 2 : 1, static_cast<int>(std::clamp<int64_t>(wait, 0, 1000)));
     if (r <= 0) continue;
+    // fds[1] tells about the connection that was polled: once a new one
+    // has replaced it, its events no longer apply.
+    bool replaced = false;
     if (fds[0].revents & POLLIN) {
       const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       if (fd >= 0) {
@@ -267,9 +270,10 @@ void Iec104TcpServer::Serve(int timeoutMs) {
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         client_ = fd;
         server_.Reset();
+        replaced = true;
       }
     }
-    if (client_ >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+    if (client_ >= 0 && !replaced && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
       uint8_t buf[2048];
       const ssize_t n = recv(client_, buf, sizeof buf, 0);
       if (n <= 0) {

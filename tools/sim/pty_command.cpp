@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "common/core/port_map.h"
 #include "tools/sim/port_link.h"
 #include "tools/sim/pty_server.h"
 
@@ -16,12 +17,7 @@ void OnSignal(int) { g_stop = 1; }
 
 }  // namespace
 
-bool ValidComName(const std::string& name) {
-  if (name.size() < 4 || name.compare(0, 3, "COM") != 0) return false;
-  for (size_t i = 3; i < name.size(); ++i)
-    if (name[i] < '0' || name[i] > '9') return false;
-  return true;
-}
+bool ValidComName(const std::string& name) { return ComNumber(name) != 0; }
 
 int ServeOnPty(SimDevice& device, const std::string& portName, const std::string& title,
                PtyCompanion* companion) {

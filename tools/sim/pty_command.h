@@ -29,7 +29,7 @@ class PtyCompanion {
   virtual std::vector<std::string> LogSince(size_t& next) const = 0;
 };
 
-// true when name is "COM" followed by digits.
+// true for a port name COM1..COM255 (in any letter case).
 bool ValidComName(const std::string& name);
 
 // Runs until SIGINT or SIGTERM; the command's exit code. title names the

@@ -124,7 +124,7 @@ TEST_F(PortFolderTest, OpenThroughTheDefaultOpenerReachesTheLinkedDevice) {
   const std::vector<uint8_t> frame = {0x01, 0x64, 0x00, 0x0A, 0xFF};
   ASSERT_TRUE(link.Write(frame));
   pollfd p{master_, POLLIN, 0};
-  ASSERT_EQ(poll(&p, 1, 300), 1);
+  ASSERT_EQ(poll(&p, 1, 5000), 1);
   uint8_t got[16];
   ASSERT_EQ(read(master_, got, sizeof got), static_cast<ssize_t>(frame.size()));
   EXPECT_EQ(std::vector<uint8_t>(got, got + frame.size()), frame);

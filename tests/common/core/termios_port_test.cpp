@@ -312,11 +312,11 @@ TEST_F(Pty, BytesGoBothWaysUntouched) {
   EXPECT_EQ(port->Read(buf, sizeof buf), 0u);  // nothing there: no waiting
 
   ASSERT_TRUE(port->Write(bytes.data(), bytes.size()));
-  EXPECT_EQ(ReadFd(master_, bytes.size(), 300), bytes);
+  EXPECT_EQ(ReadFd(master_, bytes.size(), 5000), bytes);
 
   ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   pollfd p{slave_, POLLIN, 0};
-  for (int i = 0; i < 30 && (!port->QueuedInput(queued) || queued < bytes.size()); ++i) poll(&p, 1, 10);
+  for (int i = 0; i < 500 && (!port->QueuedInput(queued) || queued < bytes.size()); ++i) poll(&p, 1, 10);
   EXPECT_EQ(queued, bytes.size());
   EXPECT_EQ(port->Read(buf, 5), 5u);
   ASSERT_TRUE(port->QueuedInput(queued));
@@ -335,7 +335,7 @@ TEST_F(Pty, LongWriteWaitsForRoomInTheDriver) {
   std::vector<uint8_t> big(256 * 1024);
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
   std::vector<uint8_t> got;
-  std::thread reader([&] { got = ReadFd(master_, big.size(), 900); });
+  std::thread reader([&] { got = ReadFd(master_, big.size(), 10000); });
   EXPECT_TRUE(port->Write(big.data(), big.size()));
   reader.join();
   EXPECT_EQ(got.size(), big.size());
