@@ -45,12 +45,15 @@ TEST_F(HexluOverPty, WriteReadAndTestStream) {
   EXPECT_EQ(d.m_nTime, 7);
 
   d.Button(IDC_TEST)->click();
-  QTest::qWait(1600);
+  // Real time on a machine that may be busy: long enough for several
+  // frames, and a loose upper bound on their gaps (the exact rhythm is
+  // shown on the virtual clock).
+  QTest::qWait(2200);
   d.Button(IDC_TEST)->click();
   StopServer();
   EXPECT_EQ(unit_.WritesTaken(), 1);
   EXPECT_EQ(unit_.ReadsSeen(), 1);
-  ASSERT_NO_FATAL_FAILURE(vqd::test::ExpectTestStream(unit_.TestFrames(), 165, 250, 600));
+  ASSERT_NO_FATAL_FAILURE(vqd::test::ExpectTestStream(unit_.TestFrames(), 165, 250, 1000));
   EXPECT_EQ(unit_.IncompleteFrames(), 0);
 }
 

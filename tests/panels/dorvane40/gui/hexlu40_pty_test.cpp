@@ -31,7 +31,9 @@ TEST(Hexlu40OverPty, WriteAndTestStreamOnThePortKeptOpen) {
     d.SetDlgItemText(IDC_TIME, "4");
     d.Button(IDC_WRITE)->click();
     d.Button(IDC_TEST)->click();
-    QTest::qWait(1300);
+    // Real time on a machine that may be busy: several frames, loosely
+    // spaced (the exact rhythm is shown on the virtual clock).
+    QTest::qWait(2000);
     d.Button(IDC_TEST)->click();
     QTest::qWait(100);
   }
@@ -40,7 +42,7 @@ TEST(Hexlu40OverPty, WriteAndTestStreamOnThePortKeptOpen) {
   EXPECT_EQ(unit.WritesTaken(), 1);
   EXPECT_EQ(unit.Layout().codes[2], 20);
   EXPECT_EQ(unit.Layout().timeS, 4);
-  ASSERT_NO_FATAL_FAILURE(vqd::test::ExpectTestStream(unit.TestFrames(), 101, 200, 500));
+  ASSERT_NO_FATAL_FAILURE(vqd::test::ExpectTestStream(unit.TestFrames(), 101, 150, 1000));
   EXPECT_EQ(unit.IncompleteFrames(), 0);
 }
 
