@@ -46,6 +46,7 @@ struct Iec104Client::Worker {
   int64_t clockSentAt = -1;           // a clock command awaits its confirmation
   uint8_t lastApduCause = 0;
   uint8_t lastParsedType = 0;
+  bool firstRead = true;  // the read mode's first read goes to the block planned at Start
 
   Worker(Iec104Client& client, vqd::Clock& clk) : c(client), clock(clk) {}
 
@@ -165,7 +166,7 @@ struct Iec104Client::Worker {
       std::lock_guard<std::mutex> lock(c.mutex_);
       c.shared_.timeWordA = rx.timeWordA;
       c.shared_.timeWordB = rx.timeWordB;
-      c.shared_.type = rx.type;
+      c.shared_.lastDataType = rx.lastDataType;
       c.shared_.cause = rx.cause;
       c.shared_.lastIoa = rx.lastIoa;
     }
@@ -285,11 +286,12 @@ struct Iec104Client::Worker {
         SendInterrogation();
       }
       if (setup.mode == kIecPollRead && started) {
-        uint32_t start = 0;
-        {
+        uint32_t start = c.setup_.firstRead;
+        if (!firstRead) {
           std::lock_guard<std::mutex> lock(c.mutex_);
           start = c.setup_.planNextRead ? c.setup_.planNextRead(rx.lastIoa) : rx.lastIoa;
         }
+        firstRead = false;
         SendI(Asdu104(kTypeRead, kCauseRequest, c.setup_.commonAddress, start));
         WriteRequestTime();
         Sleep(c.setup_.pollPeriodMs);

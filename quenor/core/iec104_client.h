@@ -8,9 +8,9 @@
 // starts it, asks for the clock command and stops it. Three atomic flags
 // pass between them (stop request, finished, clock request); everything
 // else the worker hands over (the batch of values, the device time words,
-// type, cause, last IOA and the request-time text) is written under one
-// lock, which the GUI thread takes in TakeBatch and around its request
-// planner. The worker never waits for the GUI thread: the hooks it calls
+// last data type, cause, last IOA and the request-time text) is written
+// under one lock, which the GUI thread takes in TakeBatch and around its
+// request planner. The worker never waits for the GUI thread: the hooks it calls
 // must return at once (post to the GUI thread), and are called without
 // the lock. Stop raises the stop request, waits for the worker in 100 ms
 // steps (at most 51), then tells it to finish, joins it, and only then
@@ -44,9 +44,13 @@ struct Iec104Setup {
   IecParseSetup parse;
   uint32_t lastRegister = 0;    // the address the planner continues after
   int64_t pollPeriodMs = 500;
-  // Read mode: the dialog's planner, called on the worker thread with the
+  // Read mode: the first read asks for firstRead, the block the dialog
+  // planned at Start; every later one for the block the dialog's planner
+  // chooses then. The plan so advances once per read sent, and every block
+  // is read in turn. The planner is called on the worker thread with the
   // lock held, given the IOA of the last object received (the planner
-  // continues after it); returns the start register of the next block.
+  // continues after it); it returns the start register of the next block.
+  uint32_t firstRead = 0;
   std::function<uint32_t(uint32_t lastIoa)> planNextRead;
 };
 
@@ -55,7 +59,9 @@ struct Iec104Batch {
   std::vector<uint8_t> answer;  // 0, 0, then the values (2 bytes per row)
   uint16_t timeWordA = 0;       // device time: milliseconds within the minute
   uint16_t timeWordB = 0;       // hour * 256 + minute
-  uint8_t type = 0;             // of the last ASDU
+  // The type of the last data ASDU (below 100, or 143), not of the
+  // command answers after it such as the interrogation's termination.
+  uint8_t lastDataType = 0;
   uint8_t cause = 0;            // of the last ASDU (flags masked off)
   uint32_t lastIoa = 0;
   std::string requestTimeText;  // UTC time of the latest request

@@ -144,7 +144,8 @@ class CQuenorDlg : public vqd::gui::Dialog {
 
   // ---- IEC-104: the worker with the connection. Its read-mode planner
   // works on m_plan, BlockStarts and m_nLastRegister under the client's
-  // lock, which the poll tick holds around its own planning. Declared last,
+  // lock; while it runs the poll tick plans nothing and takes that lock to
+  // set m_nLastRegister. Declared last,
   // so that nothing it uses is gone before it (the destructor stops it
   // first all the same).
   quenor::Iec104Client m_iec104;

@@ -91,7 +91,9 @@ bool CQuenorDlg::StartIecExchange(int protocol) {
   setup.parse = m_iec101.setup;  // as PrepareIecPolling made it for IEC-104
   setup.lastRegister = m_nLastRegister;
   setup.pollPeriodMs = m_nPollPeriod;
-  // The read mode's next block, chosen on the worker with the lock held.
+  // The read mode's first block, as Start planned it; the next ones are
+  // chosen on the worker with the lock held, one per read it sends.
+  setup.firstRead = m_plan.start;
   setup.planNextRead = [this](uint32_t lastIoa) {
     m_nLastRegister = lastIoa;
     PlanNextRequest(m_config.rows, true, m_nLastRegister, BlockStarts, m_plan);
@@ -168,7 +170,7 @@ ReplyStatus CQuenorDlg::ReceiveIec(int protocol, std::vector<uint8_t>& answer) {
   answer = std::move(batch->answer);
   ShowIecDeviceTime(batch->timeWordA, batch->timeWordB);
   m_strPcTime = batch->requestTimeText;
-  if (batch->type < 100 || batch->type == kTypePrivateSequence) m_readings.lastAsduType = batch->type;
+  m_readings.lastAsduType = batch->lastDataType;
   UpdateData(false);
   // The end of an interrogation carries its last values too.
   m_nCause = batch->cause == kCauseActivationTerm ? 20 : batch->cause;

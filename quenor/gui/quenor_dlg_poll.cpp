@@ -146,6 +146,8 @@ bool CQuenorDlg::ConnectSocket(int protocol) {
 }
 
 void CQuenorDlg::SendRequest(int protocol) {
+  // The IEC-104 worker sends its requests itself, and owns the plan.
+  if (protocol == kPollIec104) return;
   const std::vector<uint8_t> payload = {0, static_cast<uint8_t>(m_plan.count & 0xFF)};
   const uint8_t address = static_cast<uint8_t>(m_nDeviceAddress & 0xFF);
   const uint16_t reg = static_cast<uint16_t>(m_plan.start & 0xFFFF);
@@ -160,7 +162,6 @@ void CQuenorDlg::SendRequest(int protocol) {
       if (m_socket) m_port.SendRtu(address, kFnReadInput, reg, payload, m_socket.get());
       break;
     case kPollIec101:
-    case kPollIec104:
       SendIecRequest(protocol);
       break;
     default:
@@ -219,19 +220,20 @@ void CQuenorDlg::OnPollTimer() {
   // IEC-101: an answer that starts with 0xFF completes the rows.
   if (values && protocol == kPollIec101 && answer[0] == 0xFF) m_plan.cursor = m_config.rows.size();
   // The next request is planned before the answer is taken: a MODBUS
-  // pass is complete when it starts over. The IEC-104 worker's read mode
-  // plans on the same members under its lock.
-  const bool replan = m_config.deviceProtocol != 2;
+  // pass is complete when it starts over. Over IEC-104 the tick sends no
+  // request, so it plans none: the worker plans on the same members, under
+  // its lock, once per read it sends.
+  const bool replan = m_config.deviceProtocol != 2 && protocol != kPollIec104;
   const bool iec = !IsModbus(protocol);
   RequestPlan answered, next;
   std::vector<uint32_t> nextStarts;
-  {
-    std::unique_lock<std::mutex> lock;
-    if (protocol == kPollIec104) lock = m_iec104.Lock();
+  if (protocol != kPollIec104) {
     answered = next = m_plan;
     nextStarts = BlockStarts;
-    if (replan) PlanNextRequest(m_config.rows, iec, m_nLastRegister, nextStarts, next);
-    if (replan && iec) {
+  }
+  if (replan) {
+    PlanNextRequest(m_config.rows, iec, m_nLastRegister, nextStarts, next);
+    if (iec) {
       m_plan = next;
       BlockStarts = nextStarts;
     }

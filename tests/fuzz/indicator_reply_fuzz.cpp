@@ -25,8 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto reading = talvik::ParseIndicatorReply(*reply);
     if (!reading) continue;
     if (reply->size() < 8 || reading->records.size() != (*reply)[7]) std::abort();
-    if (reading->outputSelect < talvik::kIndicator || reading->outputSelect > talvik::kOutputC) std::abort();
-    if (reading->outputSelect != talvik::kIndicator && (*reply)[0] != 0x40) std::abort();
+    if (reading->outputSelect.has_value() == reading->records.empty()) std::abort();
+    const int output = reading->outputSelect.value_or(talvik::kIndicator);
+    if (output < talvik::kIndicator || output > talvik::kOutputC) std::abort();
+    if (output != talvik::kIndicator && (*reply)[0] != 0x40) std::abort();
     if (reading->name.size() + 14 + 7 * reading->records.size() > reply->size()) std::abort();
     for (char16_t c : reading->name)
       if (c == 0 || c > 0xFF) std::abort();

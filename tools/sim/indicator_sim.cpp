@@ -124,7 +124,7 @@ std::string IndicatorSim::Describe(uint8_t address, const std::vector<uint8_t>& 
   for (const talvik::LineRecord& rec : reading->records)
     text += " " + (rec.code < full.size() ? full[rec.code] : "?" + std::to_string(rec.code));
   const char* outputs[] = {"indicator", "output A", "output B", "output C"};
-  text += std::string(", ") + outputs[reading->outputSelect] + ", name \"";
+  text += std::string(", ") + (reading->outputSelect ? outputs[*reading->outputSelect] : "no output") + ", name \"";
   for (char16_t c : reading->name) {
     if (c >= 0x20 && c < 0x7F) {
       text.push_back(static_cast<char>(c));

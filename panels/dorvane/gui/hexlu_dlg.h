@@ -127,12 +127,13 @@ class CHexluDlg : public vqd::gui::Dialog {
   void OnCbnSelchangeLine6() { OnLineChosen(5); }
   void OnCbnSelchangeLine7() { OnLineChosen(6); }
   void OnCbnSelchangeLine8() { OnLineChosen(7); }
-  void OnBnClickedSeries1() { FillLineLists(0); }
-  void OnBnClickedSeries2() { FillLineLists(1); }
-  void OnBnClickedSeries3() { FillLineLists(2); }
-  void OnBnClickedSeries4() { FillLineLists(3); }
-  // The third and the fourth radio when they share one handler.
-  void OnBnClickedSeries34() { FillLineLists(3); }
+  void OnBnClickedSeries1() { ChooseSeries(0, 0); }
+  void OnBnClickedSeries2() { ChooseSeries(1, 1); }
+  void OnBnClickedSeries3() { ChooseSeries(2, 2); }
+  void OnBnClickedSeries4() { ChooseSeries(3, 3); }
+  // The third and the fourth radio when they share one handler: the fourth
+  // series' lists for both.
+  void OnBnClickedSeries34() { ChooseSeries(IsDlgButtonChecked(IDC_SERIES3) ? 2 : 3, 3); }
   void OnEnChangeScreenCount();
 
   // ---- the protocol
@@ -150,6 +151,11 @@ class CHexluDlg : public vqd::gui::Dialog {
   void ParseReadReply();
 
  private:
+  // The user chose the series of radio `series` (0-based): it is the
+  // series from now on, so that writing the fields back (after a read)
+  // keeps its radio checked and a test sends its frame; the line combos
+  // take the lists of `lists`.
+  void ChooseSeries(int series, int lists);
   // Empties the eight line combos, fills them with the series' share of
   // its two lists (emptying the layout when it is held as list indices) and
   // shows the current screen again.

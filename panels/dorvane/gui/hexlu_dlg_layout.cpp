@@ -12,6 +12,11 @@ const dorvane::QuantityList& CHexluDlg::ListOfLine(int line) const {
   return line < 4 ? series.lines1to4 : series.lines5to8;
 }
 
+void CHexluDlg::ChooseSeries(int series, int lists) {
+  m_nSeries = series;
+  FillLineLists(lists);
+}
+
 // Codes held: the stored codes stay, and a line whose quantity the series
 // does not offer keeps its code and shows no selection. List indices held:
 // every line of every screen becomes "пусто".

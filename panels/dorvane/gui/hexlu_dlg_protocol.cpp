@@ -153,12 +153,10 @@ void CHexluDlg::OnBnClickedTest() {
     }
     EnableWindow(IDC_WRITE, false);
     EnableWindow(IDC_READ, false);
-    // As with "Запись": a field that fails its prompt starts no test.
-    if (!UpdateData(true)) {
-      EnableWindow(IDC_WRITE, true);
-      EnableWindow(IDC_READ, true);
-      return;
-    }
+    // The frame carries neither the count nor the time: a field that fails
+    // its prompt (such as a count of 6 to 8 read from a unit) shows the
+    // prompt, and the test starts all the same.
+    UpdateData(true);
     const size_t series = static_cast<size_t>(m_nSeries) < profile_.series.size() ? static_cast<size_t>(m_nSeries)
                                                                                     : profile_.series.size() - 1;
     Frame = profile_.testFrame(profile_.series[series]);

@@ -95,13 +95,15 @@ struct LineRecord {
 
 struct IndicatorReading {
   std::vector<LineRecord> records;  // in the reply's order
-  int outputSelect = kIndicator;    // the last record decides
+  // The output the line records name, the last one deciding; none for a
+  // reply without line records (the output then stays as it was).
+  std::optional<int> outputSelect;
   std::u16string name;              // each byte as the character of that code point
 };
 
 // The reading of a read reply as the receive appended it (address,
-// function, the unit's record): its line records, the output, which only a
-// reply from 0x40 can name, and the name after the six fixed bytes up to
+// function, the unit's record): its line records, the output they name
+// (an output only in a reply from 0x40), and the name after the six fixed bytes up to
 // its terminating zero. Nothing when the reply is too short for the count,
 // a record or the six fixed bytes.
 std::optional<IndicatorReading> ParseIndicatorReply(const std::vector<uint8_t>& reply);

@@ -74,7 +74,7 @@ void CTalvikDlg::ShowReading(const talvik::IndicatorReading& reading) {
     vqd::gui::ComboBox* combo = m_cbLine[rec.line];
     combo->SetCurSel(rec.code < combo->GetCount() ? rec.code : combo->GetCount() - 1);
   }
-  m_nOutput = reading.outputSelect;
+  if (reading.outputSelect) m_nOutput = *reading.outputSelect;
   SetDlgItemText(IDC_NAME, QString::fromUtf16(reading.name.data(), static_cast<qsizetype>(reading.name.size())));
   UpdateData(false);
 }

@@ -4,7 +4,9 @@
 // readings; the stations' faults end with their messages; Stop, closing and
 // destroying the dialog end the worker.
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
 
 #include "quenor/core/poll_status.h"
 #include "tests/quenor/gui/quenor_fixture.h"
@@ -19,6 +21,28 @@ size_t RecordFiles(const std::string& folder) {
   size_t n = 0;
   for (const auto& e : std::filesystem::directory_iterator(folder)) n += e.is_regular_file();
   return n;
+}
+
+// The lines of the one record file in folder, line ends dropped.
+std::vector<std::string> RecordLines(const std::string& folder) {
+  std::vector<std::string> lines;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    for (std::string l; std::getline(in, l);) {
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      lines.push_back(l);
+    }
+  }
+  return lines;
+}
+
+// Whether a line begins with pattern, '?' standing for any digit.
+bool TimeColumnIs(const std::string& line, const std::string& pattern) {
+  if (line.size() < pattern.size()) return false;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '?' ? !std::isdigit(static_cast<unsigned char>(line[i])) : line[i] != pattern[i]) return false;
+  }
+  return true;
 }
 
 class IecPollTest : public QuenorFixture {
@@ -219,6 +243,82 @@ TEST_F(IecPollTest, Iec104FaultsEndWithTheirMessage) {
       Click(IDC_STOP);
     }
     ExpectStopped(c.name);
+  }
+}
+
+// The Part's example of two runs of addresses in read mode: each read asks
+// for the next block in turn, so that every pass reads both, over IEC-104
+// as over IEC-101.
+TEST_F(IecPollTest, ReadModeReadsEveryBlockInTurn) {
+  const std::vector<vqd::sim::ModbusRegister> map = {
+      {"(Ua)", 0x0100, 2}, {"(Ub)", 0x0101, 2}, {"(Uc)", 0x0102, 2}, {"(Ia)", 0x0200, 2}, {"(Ib)", 0x0201, 2}};
+  slave.Config().map = map;
+  Load(vqd::test::MonitorConfigFromMap(map));
+  for (int protocol : {kPollIec101, kPollIec104}) {
+    SCOPED_TRACE(protocol);
+    const uint64_t passes = dlg->m_nPasses;
+    size_t next = 0;
+    if (protocol == kPollIec101) {
+      iec101.LogSince(next);
+      ChooseIec101(quenor::kIecPollRead);
+    } else {
+      ChooseIec104(quenor::kIecPollRead);
+    }
+    Click(IDC_START);
+    Run(20000);
+    const std::vector<std::string> log =
+        protocol == kPollIec101 ? iec101.LogSince(next)
+                                : iec104->With([&](vqd::sim::Iec104Server& s) { return s.LogSince(next); });
+    std::vector<std::string> reads;
+    for (const std::string& l : log)
+      if (l.rfind("read of", 0) == 0) reads.push_back(l);
+    ASSERT_GE(reads.size(), 30u);
+    for (size_t i = 0; i < reads.size(); ++i)
+      ASSERT_EQ(reads[i], i % 2 ? "read of 2 objects from IOA 0x200" : "read of 3 objects from IOA 0x100") << i;
+    EXPECT_GE(dlg->m_nPasses - passes, 15u);
+    EXPECT_NEAR(dlg->m_readings.codes[quenor::kQUc], 5000, 40);
+    EXPECT_NEAR(dlg->m_readings.codes[quenor::kQIb], 4000, 300);
+    EXPECT_TRUE(Messages().empty());
+    Click(IDC_STOP);
+  }
+}
+
+// The "ASDU" box shows the type of the last data ASDU, not the command
+// answers after it (an interrogation ends with its termination, type 100);
+// for a device whose port 1 speaks IEC-101, a record line of values
+// without a time tag takes the computer's time ("hh:mm:ss,d"), one of
+// time-tagged values the device's ("hh:mm:ss,ss").
+TEST_F(IecPollTest, AsduTypeAndRecordTimeOfTheLastDataType) {
+  dlg->m_config.deviceProtocol = 1;
+  struct Case {
+    uint8_t type;
+    const char* timeColumn;  // how a record line begins
+  };
+  const Case cases[] = {{quenor::kTypeMeasuredNormalized, "14:07:??,?\t"},
+                        {quenor::kTypeMeasuredNormalizedCp56, "14:07:??,??\t"}};
+  for (int protocol : {kPollIec101, kPollIec104}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << protocol << " type " << int(c.type));
+      std::filesystem::remove_all(records.Path());
+      if (protocol == kPollIec101) {
+        iec101.Station().Config().dataType = c.type;
+        ChooseIec101(quenor::kIecPollGroup);
+      } else {
+        vqd::sim::Iec104SimConfig config;
+        config.station.dataType = c.type;
+        ChooseIec104(quenor::kIecPollGroup, config);
+      }
+      dlg->CheckDlgButton(IDC_SAVE, 1);
+      Click(IDC_START);
+      Run(3000);
+      Click(IDC_STOP);
+      ASSERT_GE(dlg->m_nPasses, 1u);
+      EXPECT_EQ(Text(IDC_ASDU), std::to_string(c.type));
+      ASSERT_EQ(RecordFiles(records.Path()), 1u);
+      const std::vector<std::string> lines = RecordLines(records.Path());
+      ASSERT_GE(lines.size(), 4u);
+      for (size_t i = 3; i < lines.size(); ++i) EXPECT_TRUE(TimeColumnIs(lines[i], c.timeColumn)) << lines[i];
+    }
   }
 }
 

@@ -99,9 +99,9 @@ TEST_F(HexluDlgTest, ASeriesOffersLessButKeepsTheCodes) {
   d.Button(IDC_SERIES3)->click();
   EXPECT_EQ(d.Combo(IDC_LINE1)->GetCount(), 39);
   EXPECT_EQ(d.Combo(IDC_LINE8)->GetCount(), 36);
-  EXPECT_EQ(d.m_nSeries, 3);  // the member follows at the next reading of the fields
-  ASSERT_TRUE(d.UpdateData(true));
-  EXPECT_EQ(d.m_nSeries, 2);
+  EXPECT_EQ(d.m_nSeries, 2);  // the series chosen, though its radio shares the VQD400's lists
+  d.Button(IDC_SERIES4)->click();
+  EXPECT_EQ(d.m_nSeries, 3);
 }
 
 TEST_F(HexluDlgTest, QfOnALowerLineShowsEmptyAndStaysStored) {

@@ -205,7 +205,8 @@ TEST_F(HexluProtocol, PortFailures) {
 }
 
 // Mended: a field that fails its prompt used to go into the frame anyway
-// (a count of 7 as 0xE0).
+// (a count of 7 as 0xE0). The test frame carries neither field: a test
+// starts all the same.
 TEST_F(HexluProtocol, AFieldThatFailsItsPromptIsNotSent) {
   ChoosePort(2);
   struct Case {
@@ -225,19 +226,24 @@ TEST_F(HexluProtocol, AFieldThatFailsItsPromptIsNotSent) {
     d.SetDlgItemText(IDC_TIME, "1");
     d.SetDlgItemText(c.id, c.text);
     ui.Clear();
+    const size_t opened = opener_.Requests().size();
     Click(IDC_WRITE);
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_EQ(ui.messages.back().text, QString::fromUtf8(c.prompt));
     EXPECT_TRUE(line_.HostBytes().empty());
-    EXPECT_TRUE(opener_.Requests().empty());
-    // Nor does a test start.
+    EXPECT_EQ(opener_.Requests().size(), opened);
+    // A test starts after the prompt.
     ui.Clear();
+    const size_t frames = unit_.TestFrames().size();
     Click(IDC_TEST);
-    EXPECT_EQ(ui.messages.back().text, QString::fromUtf8(c.prompt));
-    EXPECT_EQ(d.m_bTestIdle, 1);
+    EXPECT_EQ(ui.Texts(), (std::vector<QString>{QString::fromUtf8(c.prompt)}));
+    EXPECT_EQ(d.m_bTestIdle, 0);
+    clock_.RunFor(700);
+    Click(IDC_TEST);
+    ASSERT_EQ(unit_.TestFrames().size(), frames + 1);
+    EXPECT_EQ(unit_.TestFrames().back().length, 165u);
     EXPECT_EQ(d.GetDlgItemText(IDC_TEST), "Старт тест");
-    EXPECT_TRUE(d.IsWindowEnabled(IDC_WRITE) && d.IsWindowEnabled(IDC_READ));
-    EXPECT_FALSE(clock_.TimerRunning(&d, kTestTimer));
+    line_.ClearHostLog();
   }
   EXPECT_EQ(unit_.WritesTaken(), 0);
   // A count of 6 to 8 read from a unit is held, and not written back.
@@ -281,6 +287,62 @@ TEST_F(HexluProtocol, TestStreamFramesFollowTheSeriesAtItsStart) {
     clock_.RunFor(1000);
     EXPECT_EQ(unit_.TestFrames().size(), frames.size());  // stopped
     Click(series);
+  }
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+// Mended: a count of 6 to 8, which a read takes over from a unit, kept
+// "Старт тест" from starting a test, whose frame does not carry it.
+TEST_F(HexluProtocol, ATestStartsAfterAReadOfSixToEightScreens) {
+  ChoosePort(2);
+  for (int count : {6, 7, 8}) {
+    SCOPED_TRACE(count);
+    unit_.Layout().screenCount = count;
+    Click(IDC_READ);
+    ASSERT_EQ(d.GetDlgItemText(IDC_SCREEN_COUNT), QString::number(count));
+    ui.Clear();
+    const size_t frames = unit_.TestFrames().size();
+    Click(IDC_TEST);
+    EXPECT_EQ(ui.Texts(), (std::vector<QString>{"Введите целое число от 1 до 5."}));
+    EXPECT_EQ(d.GetDlgItemText(IDC_TEST), "Стоп тест");
+    clock_.RunFor(1000);
+    Click(IDC_TEST);
+    ASSERT_EQ(unit_.TestFrames().size(), frames + 2);
+    EXPECT_EQ(unit_.TestFrames().back().length, 165u);
+    // The write keeps refusing such a count.
+    ui.Clear();
+    Click(IDC_WRITE);
+    EXPECT_EQ(ui.Texts(), (std::vector<QString>{"Введите целое число от 1 до 5."}));
+    EXPECT_EQ(unit_.WritesTaken(), 0);
+  }
+}
+
+// Mended: the series radios' handlers refilled the lists without taking
+// the series, and a read wrote back the series of the radios as they were
+// last read: the radio went back to "VQD400" under VQD100's lists, and the
+// test sent VQD400's frames. After a read the checked radio, the lists and
+// the test frame follow the series chosen last.
+TEST_F(HexluProtocol, AReadKeepsTheSeriesChosenLast) {
+  ChoosePort(2);
+  struct Case {
+    int radio;
+    int items;          // of the lists of lines 1 to 4
+    size_t testLength;  // of the test frames
+  };
+  const Case cases[] = {{IDC_SERIES1, 15, 69}, {IDC_SERIES2, 19, 85}, {IDC_SERIES3, 39, 165}, {IDC_SERIES1, 15, 69},
+                        {IDC_SERIES4, 39, 165}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.radio);
+    Click(c.radio);
+    Click(IDC_READ);
+    for (int id = IDC_SERIES1; id <= IDC_SERIES4; ++id) EXPECT_EQ(d.IsDlgButtonChecked(id), id == c.radio ? 1 : 0) << id;
+    EXPECT_EQ(d.Combo(IDC_LINE1)->GetCount(), c.items);
+    const size_t frames = unit_.TestFrames().size();
+    Click(IDC_TEST);
+    clock_.RunFor(700);
+    Click(IDC_TEST);
+    ASSERT_EQ(unit_.TestFrames().size(), frames + 1);
+    EXPECT_EQ(unit_.TestFrames().back().length, c.testLength);
   }
   EXPECT_TRUE(ui.messages.empty());
 }

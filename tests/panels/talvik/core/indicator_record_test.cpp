@@ -183,6 +183,18 @@ TEST(IndicatorReply, RecordCountDecidesTheLines) {
   EXPECT_EQ(reading->records[1].line, 0);
   EXPECT_EQ(reading->records[3].line, 2);
   EXPECT_TRUE(reading->name.empty());
+
+  // Without line records the reply names no output, also from 0x40.
+  IndicatorSettings outputC;
+  outputC.outputSelect = kOutputC;
+  std::vector<uint8_t> bare = Reply(0x40, outputC);
+  bare.erase(bare.begin() + 8, bare.begin() + 29);
+  bare[7] = 0;
+  const auto none = ParseIndicatorReply(bare);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->records.empty());
+  EXPECT_FALSE(none->outputSelect.has_value());
+  EXPECT_EQ(ParseIndicatorReply(Reply(0x40, outputC))->outputSelect, kOutputC);
 }
 
 TEST(IndicatorReply, TooShortForCountRecordsOrFixedBytes) {

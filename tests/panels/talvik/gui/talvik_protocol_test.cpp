@@ -145,6 +145,36 @@ TEST_F(TalvikProtocol, ReplyFromAnOutputSelectsItAndTheNextRequestsGoThere) {
   EXPECT_FALSE(d.m_bCheckResult);
 }
 
+// Mended: a reply without line records set the output back to the
+// indicator, and the next requests went to 0x00 instead of the output that
+// answered. Only the line records name the output.
+TEST_F(TalvikProtocol, AReplyWithoutLineRecordsKeepsTheOutput) {
+  talvik::IndicatorSettings s;
+  s.outputSelect = talvik::kOutputB;
+  s.codes[0] = 29;  // f
+  unit_.Record() = *talvik::BuildIndicatorRecord(s);
+  d.m_nOutput = talvik::kOutputB;
+  d.UpdateData(false);
+  Click(IDC_READ);
+  ASSERT_EQ(d.m_nOutput, talvik::kOutputB);
+  // The same record without its three line records, named "B".
+  std::vector<uint8_t> bare = unit_.Record();
+  bare.erase(bare.begin() + 6, bare.begin() + 27);
+  bare[5] = 0;
+  bare.insert(bare.end() - 1, 'B');
+  bare[0] = static_cast<uint8_t>(bare.size() - 1);
+  unit_.Record() = bare;
+  ui.Clear();
+  Click(IDC_READ);
+  EXPECT_EQ(ui.Texts(), (std::vector<QString>{"Данные успешно прочитаны"}));
+  EXPECT_EQ(d.GetDlgItemText(IDC_NAME), "B");
+  EXPECT_EQ(Lines(), (std::vector<QString>{"f", "Ub", "Uc"}));
+  EXPECT_EQ(d.m_nOutput, talvik::kOutputB);
+  EXPECT_EQ(d.IsDlgButtonChecked(IDC_OUTPUT_B), 1);
+  Click(IDC_READ);
+  EXPECT_EQ(unit_.LastAddress(), 0x40);
+}
+
 TEST_F(TalvikProtocol, OneRepetitionAfterAMissingReply) {
   unit_.Config().ignoreNext = 1;
   const int64_t t0 = clock_.NowMs();
