@@ -1,8 +1,10 @@
-// The serial ports present on this machine, as a port combo offers them:
-// first the entries of the port folder (common/core/port_map.h), then the
-// USB adapters (ttyUSB, ttyACM) and the on-board UARTs (ttyS) that exist,
-// each under its stable /dev/serial/by-id name where it has one. A device
-// that a port-folder entry already reaches is not listed again.
+// The serial ports present on this machine, for a port combo: first the
+// entries of the port folder (common/core/port_map.h), then the USB
+// adapters (ttyUSB, ttyACM) and the on-board UARTs (ttyS) that exist, each
+// under its stable /dev/serial/by-id name where it has one. A device that a
+// port-folder entry already reaches is not listed again. A sorted combo
+// (Quenor's port list) shows them by name instead: the /dev paths before the
+// folder's COM names.
 #pragma once
 
 #include <string>

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/core/format.h"
+#include "common/core/ratio_block.h"
 #include "common/core/text.h"
 #include "mirtal/core/line_combos.h"
 #include "mirtal/core/register_ops.h"
@@ -317,7 +318,20 @@ uint16_t DeviceCodeOf(unsigned model, bool mappedModel) {
   return mappedModel ? DeviceIdFromModel(model) : static_cast<uint16_t>(model & 0xFFFF);
 }
 
-std::vector<uint8_t> BuildDeviceImage(const Configuration& c, const std::optional<PasswordField>& password) {
+bool HasWholeImageLayout(const Configuration& c) {
+  if (c.legacyDevice || !c.extendedProtocol) return true;
+  size_t records = kMappedRecords;
+  if (!c.mappedModel) {
+    records = static_cast<size_t>(std::count_if(c.registers.list.begin(), c.registers.list.end(),
+                                                [](const ListRow& row) { return !IsTimeRow(row.name()); }));
+  }
+  return c.scaleRecords.size() == 4 * records && c.setpoints.size() == 2 * records &&
+         c.ratioBlock.size() == vqd::kRatioBlockSize;
+}
+
+std::optional<std::vector<uint8_t>> BuildDeviceImage(const Configuration& c,
+                                                     const std::optional<PasswordField>& password) {
+  if (!HasWholeImageLayout(c)) return std::nullopt;
   std::vector<uint8_t> out;
   if (password) out.insert(out.end(), password->begin(), password->end());
   const uint16_t code = DeviceCodeOf(static_cast<unsigned>(c.model), c.mappedModel);
@@ -431,8 +445,9 @@ std::string ModelLabel(unsigned model, bool mappedModel, bool ethernet, std::str
 ReturnedImageCheck CheckReturnedImage(const std::vector<uint8_t>& received, const std::vector<uint8_t>& built,
                                       bool passwordSent) {
   ReturnedImageCheck result;
-  // Nothing of the device code to read: no image at all.
-  if (received.size() < 3) return result;
+  // An image without its device code, returned or built, equals nothing.
+  const size_t passwordBytes = passwordSent ? kPasswordLength : 0;
+  if (received.size() < 3 || built.size() < passwordBytes + 3) return result;
   uint16_t code = static_cast<uint16_t>(received[1] << 8 | received[2]);
   const bool mapped = IsKnownDeviceId(code);
   if (mapped) code = ModelFromDeviceId(code);
@@ -445,7 +460,7 @@ ReturnedImageCheck CheckReturnedImage(const std::vector<uint8_t>& received, cons
 
   std::vector<uint8_t> b = built;
   if (passwordSent) {
-    b.erase(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(5, b.size())));
+    b.erase(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(passwordBytes));
     const std::ptrdiff_t diff = static_cast<std::ptrdiff_t>(g.size()) - static_cast<std::ptrdiff_t>(b.size());
     const size_t d = diff == 4 || diff == 8 || diff == 9 ? static_cast<size_t>(diff) : 5;
     if (d <= g.size()) b.insert(b.end(), g.end() - static_cast<std::ptrdiff_t>(d), g.end());
@@ -454,7 +469,6 @@ ReturnedImageCheck CheckReturnedImage(const std::vector<uint8_t>& received, cons
 
   result.equal = true;
   result.mappedModel = mapped;
-  if (b.size() < 3) return result;
   b[0] = received[0];
   b[1] = static_cast<uint8_t>(code >> 8);
   b[2] = static_cast<uint8_t>(code & 0xFF);

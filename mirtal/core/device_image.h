@@ -51,11 +51,21 @@ uint16_t DeviceCodeOf(unsigned model, bool mappedModel);
 inline constexpr uint32_t kCyclicPeriodMin = 200;
 inline constexpr uint32_t kCyclicPeriodMax = 60000;
 
-// The write form of a configuration. The cyclic period is sent clamped to
-// kCyclicPeriodMin..kCyclicPeriodMax.
+// Whether the configuration holds every part of its image: with the
+// extended protocol (not on a legacy device) one scale record and one
+// setpoint pair per list row that is no time row (30 of each for a mapped
+// model) and the 18-byte ratio block. A configuration that lacks them, or
+// holds more (those of another table), has no image: the transducer would
+// take the bytes of the wrong layout.
+bool HasWholeImageLayout(const Configuration& config);
+
+// The write form of a configuration; no value when the configuration lacks
+// part of its layout (HasWholeImageLayout). The cyclic period is sent
+// clamped to kCyclicPeriodMin..kCyclicPeriodMax.
 // password: the five bytes that go first when the transducer asked for its
 // password (PasswordBytes).
-std::vector<uint8_t> BuildDeviceImage(const Configuration& config, const std::optional<PasswordField>& password);
+std::optional<std::vector<uint8_t>> BuildDeviceImage(const Configuration& config,
+                                                     const std::optional<PasswordField>& password);
 
 // What the device's trailer carried.
 struct ImageTrailer {
@@ -119,7 +129,8 @@ struct ReturnedImageCheck {
 };
 // The images differ when the returned one is shorter than the built one
 // (without password) or any built byte differs; bytes beyond (the device's
-// trailer) are not compared.
+// trailer) are not compared. A built image without its device code (none
+// could be built) equals nothing.
 ReturnedImageCheck CheckReturnedImage(const std::vector<uint8_t>& received, const std::vector<uint8_t>& built,
                                       bool passwordSent);
 

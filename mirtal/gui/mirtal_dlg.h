@@ -295,11 +295,17 @@ class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
   // The evaluation's ending "Ошибка при приеме данных" with the port closed.
   void EndWithReceiveError();
   void ClosePort() { m_port.Close(); }
+  // A write whose configuration lacks part of its image layout ends with
+  // "Нет данных для записи", sending nothing.
+  void RefuseIncompleteWrite();
 
   // ---- the configuration image (mirtal_dlg_image.cpp)
   // Builds the write form of the dialog's configuration into ImageBuffer
-  // (with the password in front when m_bPasswordSent is set).
-  void BuildDeviceImage();
+  // (with the password in front when m_bPasswordSent is set). A
+  // configuration that lacks part of its layout (the ratio block or the
+  // setpoints of a transducer that answered the service-mode probe) builds
+  // none: ImageBuffer stays empty and the result is false.
+  bool BuildDeviceImage();
   // Decodes the read form in ImageBuffer into the dialog. An image that
   // ends early changes nothing and gives false.
   bool ParseDeviceImage();

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/core/format.h"
 #include "mirtal/core/line_combos.h"
@@ -19,7 +21,7 @@ using namespace vqd::gui;
 using namespace mirtal_gui;
 namespace texts = mirtal::texts;
 
-void CMirtalDlg::BuildDeviceImage() {
+bool CMirtalDlg::BuildDeviceImage() {
   ImageBuffer.clear();
   UpdateData(true);
   // The scale records follow the ratios and the preset as they are now.
@@ -31,7 +33,10 @@ void CMirtalDlg::BuildDeviceImage() {
   std::optional<mirtal::PasswordField> password;
   if (m_bPasswordSent) password = mirtal::PasswordBytes(m_strPassword);
   // The ASDU type from its combo and the option bits from their checks.
-  ImageBuffer = mirtal::BuildDeviceImage(TakeConfiguration(), password);
+  std::optional<std::vector<uint8_t>> image = mirtal::BuildDeviceImage(TakeConfiguration(), password);
+  if (!image) return false;
+  ImageBuffer = std::move(*image);
+  return true;
 }
 
 bool CMirtalDlg::ParseDeviceImage() {

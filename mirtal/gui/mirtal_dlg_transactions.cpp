@@ -139,7 +139,8 @@ void CMirtalDlg::OnBnClickedVerify() {
     SetTimer(kServiceModeTimer, kServiceModeMs);
   }
   SendIdentifyWithProgress();
-  // The image the transducer's must equal.
+  // The image the transducer's must equal; a configuration without its
+  // whole layout builds none, which equals no image.
   BuildDeviceImage();
 }
 
@@ -156,17 +157,30 @@ void CMirtalDlg::OnBnClickedWrite() {
   if (!m_bRepeatingRequest) m_bRetried = false;
 
   if (!OpenTransactionPort()) return;
-  if (EnterServiceSession()) {
+  const bool serviceMode = EnterServiceSession();
+  // The wake-up decides the layout: a transducer with a service mode takes
+  // the ratio block and the setpoints too, which a configuration read from
+  // an older one, or from a read that ended early, does not hold.
+  if (!mirtal::HasWholeImageLayout(TakeConfiguration())) {
+    if (serviceMode) SetTimer(kServiceModeTimer, kServiceModeMs);
+    RefuseIncompleteWrite();
+    return;
+  }
+  if (serviceMode) {
     KillTimer(kServiceModeTimer);
     const bool goOn = ProbePassword();
     SetTimer(kServiceModeTimer, kServiceModeMs);
     if (!goOn) return;
   }
 
-  BuildDeviceImage();
-  // The password went into the image; it is not kept.
+  const bool built = BuildDeviceImage();
+  // The password went into the image, or nowhere; it is not kept.
   std::fill(m_strPassword.begin(), m_strPassword.end(), '\0');
   m_strPassword.clear();
+  if (!built) {
+    RefuseIncompleteWrite();
+    return;
+  }
   m_bWriting = true;
   FrameBuffer = mirtal::WriteRequest(ImageBuffer, m_bServiceSession);
   m_port.Write(FrameBuffer);
@@ -175,6 +189,12 @@ void CMirtalDlg::OnBnClickedWrite() {
   SetTimer(kProgressTimer, kProgressTickMs);
   StartProgress(kWriteProgressStep);
   UpdateData(false);
+}
+
+// Nothing is sent: the port is closed.
+void CMirtalDlg::RefuseIncompleteWrite() {
+  ClosePort();
+  MessageBox(Text(texts::kNothingToWrite), Text(texts::kErrorCaption), MB_ICONEXCLAMATION);
 }
 
 // Every way out that stops the write closes the port: no ended transaction
@@ -231,6 +251,9 @@ void CMirtalDlg::OnBnClickedSyncClock() {
   }
 
   m_bClockSync = true;
+  // The echo is the clock's, not an image: a verify that ended before must
+  // not judge it.
+  m_bVerify = false;
   const uint16_t address = static_cast<uint16_t>(vqd::ParseLeadingHex(row->address) & 0xFFFF);
   std::vector<uint8_t> payload;
   vqd::AppendClockSyncTime(payload);

@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool passwordSent = (flags & 16) != 0;
   std::optional<mirtal::PasswordField> password;
   if (passwordSent) password = mirtal::PasswordBytes("12345");
-  const std::vector<uint8_t> built = mirtal::BuildDeviceImage(shown, password);
+  // A configuration without its whole layout builds no image: it equals none.
+  const std::vector<uint8_t> built = mirtal::BuildDeviceImage(shown, password).value_or(std::vector<uint8_t>{});
   const mirtal::ReturnedImageCheck check = mirtal::CheckReturnedImage(image, built, passwordSent);
   if (check.equal) mirtal::ParseDeviceImage(check.readForm, shown);
   return 0;

@@ -62,7 +62,10 @@ class SimTransducer : public testing::Test {
     if (reply.size() >= 2) reply.resize(reply.size() - 2);
     return reply;
   }
-  Bytes WriteForm() { return mirtal::BuildDeviceImage(FactoryConfiguration(4991, true, false), std::nullopt); }
+  // The write form of model 4991 in service mode, with a password when given.
+  Bytes WriteForm(const std::optional<mirtal::PasswordField>& password = std::nullopt) {
+    return mirtal::BuildDeviceImage(FactoryConfiguration(4991, true, false), password).value();
+  }
 
   VirtualClock clock;
   ScopedClock useClock{&clock};
@@ -154,6 +157,34 @@ TEST_F(SimTransducer, WriteIsStoredAndEchoedUnderTheNewAddress) {
   EXPECT_EQ(Device().WritesStored(), 1);
 }
 
+// A transducer keeps its configuration in fixed places: an image of another
+// length than its layout's is refused with exception code 3 and not stored.
+TEST_F(SimTransducer, ImageThatDoesNotFitTheLayoutIsRefused) {
+  const Bytes whole = WriteForm();
+  ASSERT_EQ(whole.size(), Device().ImageLength());
+  const Bytes stored = Device().StoredImage();
+  Bytes longer = whole;
+  longer.push_back(0);
+  const Bytes images[] = {
+      Bytes(whole.begin(), whole.end() - 1),
+      longer,
+      // Without the ratio block and the setpoints.
+      Bytes(whole.begin(), whole.end() - 18 - 4 * 30),
+      // The layout of the same model without the service mode.
+      mirtal::BuildDeviceImage(FactoryConfiguration(4991, false, false), std::nullopt).value(),
+  };
+  Device().Config().password = "abc";
+  Wake();
+  for (const Bytes& image : images) {
+    SCOPED_TRACE(image.size());
+    Bytes withPassword = {'a', 'b', 'c', ' ', ' '};
+    withPassword.insert(withPassword.end(), image.begin(), image.end());
+    EXPECT_EQ(AskRtu(mirtal::WriteRequest(withPassword, true)), (Bytes{0x01, 0xE5, 0x03}));
+  }
+  EXPECT_EQ(Device().WritesStored(), 0);
+  EXPECT_EQ(Device().StoredImage(), stored);
+}
+
 TEST_F(SimTransducer, PasswordIsAskedForCheckedAndChanged) {
   Device().Config().password = "abc";
   Wake();
@@ -161,11 +192,9 @@ TEST_F(SimTransducer, PasswordIsAskedForCheckedAndChanged) {
   const Bytes plain = WriteForm();
   // Without the password, or with a wrong one: exception code 4 alone.
   EXPECT_EQ(AskRtu(mirtal::WriteRequest(plain, true)), (Bytes{0x01, 0xE5, 0x04}));
-  EXPECT_EQ(AskRtu(mirtal::WriteRequest(mirtal::BuildDeviceImage(FactoryConfiguration(4991, true, false),
-                                                                 mirtal::PasswordBytes("abd")),
-                                        true)),
+  EXPECT_EQ(AskRtu(mirtal::WriteRequest(WriteForm(mirtal::PasswordBytes("abd")), true)),
             (Bytes{0x01, 0xE5, 0x04}));
-  Bytes withPassword = mirtal::BuildDeviceImage(FactoryConfiguration(4991, true, false), mirtal::PasswordBytes("abc"));
+  Bytes withPassword = WriteForm(mirtal::PasswordBytes("abc"));
   EXPECT_EQ(AskRtu(mirtal::WriteRequest(withPassword, true))[1], 0x65);
   EXPECT_EQ(Device().WritesStored(), 1);
 
@@ -175,7 +204,7 @@ TEST_F(SimTransducer, PasswordIsAskedForCheckedAndChanged) {
   const Bytes change = mirtal::PasswordChangeFrame("abc", "new12");
   EXPECT_EQ(Ask(change), change);
   EXPECT_EQ(Device().Config().password, "new12");
-  withPassword = mirtal::BuildDeviceImage(FactoryConfiguration(4991, true, false), mirtal::PasswordBytes("new12"));
+  withPassword = WriteForm(mirtal::PasswordBytes("new12"));
   EXPECT_EQ(AskRtu(mirtal::WriteRequest(withPassword, true))[1], 0x65);
 
   // The log never shows a password.

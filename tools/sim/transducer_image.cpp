@@ -63,7 +63,7 @@ mirtal::Configuration FactoryConfiguration(unsigned model, bool serviceMode, boo
 }
 
 std::vector<uint8_t> StoredImage(const mirtal::Configuration& config) {
-  std::vector<uint8_t> image = mirtal::BuildDeviceImage(config, std::nullopt);
+  std::vector<uint8_t> image = mirtal::BuildDeviceImage(config, std::nullopt).value();
   // The address byte travels as the frame's address.
   image.erase(image.begin() + 2);
   return image;

@@ -21,7 +21,9 @@ namespace vqd::sim {
 mirtal::Configuration FactoryConfiguration(unsigned model, bool serviceMode, bool ethernet);
 
 // What the transducer stores: the image in read form after the frame's
-// address byte (device code first), without the trailer.
+// address byte (device code first), without the trailer. The configuration
+// must hold its whole layout (mirtal::HasWholeImageLayout), as the factory
+// configuration does.
 std::vector<uint8_t> StoredImage(const mirtal::Configuration& config);
 
 // The device trailer after the configuration: the firmware version (5 or 4

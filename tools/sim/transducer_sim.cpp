@@ -37,6 +37,7 @@ constexpr uint8_t kWrite = 0x65;
 constexpr uint8_t kPasswordChange = 0x6F;
 constexpr uint8_t kExceptionFlag = 0x80;
 constexpr uint8_t kWrongPasswordCode = 4;
+constexpr uint8_t kIllegalDataValue = 3;
 constexpr size_t kPasswordChangeLength = 13;  // without the CRC
 constexpr size_t kShortReplyLength = 3;
 
@@ -205,6 +206,12 @@ const std::vector<uint8_t>& TransducerSim::StoredImage() {
   return config_.image;
 }
 
+size_t TransducerSim::ImageLength() const {
+  const mirtal::Configuration layout =
+      FactoryConfiguration(config_.model, config_.kind == TransducerConfig::Kind::Service, config_.ethernet);
+  return mirtal::BuildDeviceImage(layout, std::nullopt).value().size();
+}
+
 std::vector<uint8_t> TransducerSim::Trailer() {
   const int length = config_.trailerLength.value_or(config_.firmware.size() == 4 ? 8 : 9);
   return DeviceTrailer(config_.firmware, StoredImage(), length);
@@ -305,6 +312,13 @@ void TransducerSim::Write(const std::vector<uint8_t>& body, bool rtu) {
   if (data.size() < 3 || (data[0] << 8 | data[1]) != DeviceId()) {
     Note("write refused: an image for another transducer");
     Reply(Refusal(kWrite), rtu);
+    return;
+  }
+  // A transducer takes its configuration byte by byte into fixed places:
+  // an image of another length would put every later field in the wrong one.
+  if (const size_t due = ImageLength(); data.size() != due) {
+    Note(Format("write refused: an image of %zu bytes where %zu are due", data.size(), due));
+    Reply({config_.address, static_cast<uint8_t>(kWrite | kExceptionFlag), kIllegalDataValue}, rtu);
     return;
   }
   // The address byte becomes the frame address; the rest is stored.

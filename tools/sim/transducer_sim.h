@@ -19,8 +19,10 @@
 //     another transducer;
 //   - write (0x65): in service mode with a password the first five bytes
 //     must be it (else E5 04); an image for another device code is refused
-//     with the transducer's ID (E5); otherwise it is stored and echoed with
-//     the trailer, the new port-1 address as the frame address;
+//     with the transducer's ID (E5), one whose length is not that of its
+//     layout (model, variant, service mode) with exception code 3 (E5 03);
+//     otherwise it is stored and echoed with the trailer, the new port-1
+//     address as the frame address;
 //   - password change (0x6F, service mode): the current password (blanks
 //     while there is none) must match; the new one is stored and the frame
 //     echoed, else a 5-byte refusal.
@@ -121,6 +123,9 @@ class TransducerSim : public LineDevice, public SimDevice {
   int WakeUps() const { return wakeUps_; }
   int ProbesSeen() const { return probes_; }
   int WritesStored() const { return writes_; }
+  // The length of the write form (without password) that fits this
+  // transducer's layout.
+  size_t ImageLength() const;
   // The log entries noted since the caller last asked; next is the caller's
   // place in the log (0 at first, counting every entry ever noted), moved
   // past what is returned. Only the latest kLogKept entries are kept: a

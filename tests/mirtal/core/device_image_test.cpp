@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,11 @@ Bytes ReadForm(const Bytes& writeForm, const Bytes& trailer = {}) {
 
 const Bytes kTrailer = {2, 3, 0, 1, 5, 0, 0, 0xAB, 0xCD};
 
+// The write form of a configuration that holds its whole layout.
+Bytes WriteForm(const Configuration& c, const std::optional<PasswordField>& password = std::nullopt) {
+  return BuildDeviceImage(c, password).value();
+}
+
 // The scale records as the dialog derives them again after a read.
 void Recompute(Configuration& c) { RecomputeScaleRecords(c); }
 
@@ -77,13 +83,13 @@ TEST(DeviceImageWriter, LegacyDeviceIsHeaderAddressesAndCoefficients) {
   // Coefficient "5000" is 1.0: 01 00 00; then the size.
   for (int row = 0; row < 11; ++row) expected.insert(expected.end(), {0x01, 0x00, 0x00, 0x02});
   for (uint8_t size : {1, 4, 2, 2, 2, 2, 2, 2, 1}) expected.insert(expected.end(), {0x01, 0x00, 0x00, size});
-  EXPECT_EQ(BuildDeviceImage(c, std::nullopt), expected);
+  EXPECT_EQ(WriteForm(c), expected);
 }
 
 TEST(DeviceImageWriter, ExtendedLayoutSectionBySection) {
   Configuration c = Device(1001, true);  // groups B and T: 14 rows, 3 of them time rows
   c.registers.list[2].columns[kColGroup] = "3";
-  const Bytes image = BuildDeviceImage(c, std::nullopt);
+  const Bytes image = WriteForm(c);
   const size_t rows = TemplateRows(c);  // 23 with the tuning rows
   ASSERT_EQ(rows, 23u);
   const size_t records = 11;
@@ -108,9 +114,9 @@ TEST(DeviceImageWriter, ExtendedLayoutSectionBySection) {
 TEST(DeviceImageWriter, TmdRowContributesNoByte) {
   Configuration c = Device(1001, true);
   WithTwoByteYear(c);
-  const Bytes before = BuildDeviceImage(c, std::nullopt);
+  const Bytes before = WriteForm(c);
   ASSERT_TRUE(InsertTmdRow(c.registers, true, false));
-  const Bytes with = BuildDeviceImage(c, std::nullopt);
+  const Bytes with = WriteForm(c);
   // The year row moved one address on; nothing else changed.
   ASSERT_EQ(with.size(), before.size());
   const size_t tyAddress = 10 + 13 * 3;
@@ -126,7 +132,7 @@ TEST(DeviceImageWriter, MappedModelSendsEveryTemplateRowAndFixedScaling) {
   ASSERT_EQ(c.registers.list.size(), 13u);
   const size_t rows = TemplateRows(c);  // 33 + 9
   ASSERT_EQ(rows, 42u);
-  const Bytes image = BuildDeviceImage(c, std::nullopt);
+  const Bytes image = WriteForm(c);
   EXPECT_EQ(image[0], 0x9B);  // device ID 0x9B75
   EXPECT_EQ(image[1], 0x75);
   ASSERT_EQ(image.size(), 10 + rows * 3 + rows * 4 + 8 + 1 + 120 + 18 + 120 + rows);
@@ -148,7 +154,7 @@ TEST(DeviceImageWriter, PortTwoProtocolNetworkBlockAndTcpPort) {
     c.protocol2 = vqd::kProtocolModbusRtu;
     c.cyclic = true;
     c.cyclicPeriod = 100;
-    const Bytes image = BuildDeviceImage(c, std::nullopt);
+    const Bytes image = WriteForm(c);
     // MODBUS RTU goes out as 255 on an RS-485 port, as 0 on the Ethernet port.
     EXPECT_EQ(image[9], k.ethernet ? 0x00 : 0xFF);
     const Bytes marker = {'I', 'P', 'c', 'o', 'n', 'f', ':', 0};
@@ -168,18 +174,67 @@ TEST(DeviceImageWriter, CyclicPeriodIsSentWithinItsRange) {
   for (auto [period, sent] : {std::pair{100u, 200}, std::pair{70000u, 60000}, std::pair{250u, 250}}) {
     Configuration c = Device(5991, true, true);
     c.cyclicPeriod = period;
-    const Bytes image = BuildDeviceImage(c, std::nullopt);
+    const Bytes image = WriteForm(c);
     EXPECT_EQ(image[image.size() - 4] << 8 | image[image.size() - 3], sent) << period;
   }
 }
 
 TEST(DeviceImageWriter, PasswordGoesFirst) {
   const Configuration c = Device(4991, true);
-  const Bytes plain = BuildDeviceImage(c, std::nullopt);
-  const Bytes withPassword = BuildDeviceImage(c, PasswordBytes("ab"));
+  const Bytes plain = WriteForm(c);
+  const Bytes withPassword = WriteForm(c, PasswordBytes("ab"));
   ASSERT_EQ(withPassword.size(), plain.size() + 5);
   EXPECT_EQ(Bytes(withPassword.begin(), withPassword.begin() + 5), (Bytes{'a', 'b', ' ', ' ', ' '}));
   EXPECT_TRUE(std::equal(plain.begin(), plain.end(), withPassword.begin() + 5));
+}
+
+// An image goes out with its whole layout or not at all: the transducer
+// takes its bytes into fixed places.
+TEST(DeviceImageWriter, NoImageWithoutItsWholeLayout) {
+  struct Case {
+    const char* what;
+    unsigned model;
+    bool extended;
+    std::function<void(Configuration&)> change;
+    bool built;
+  };
+  const Case cases[] = {
+      {"whole", 4991, true, [](Configuration&) {}, true},
+      {"whole, mapped", 4111, true, [](Configuration&) {}, true},
+      {"no ratio block", 4991, true, [](Configuration& c) { c.ratioBlock.clear(); }, false},
+      {"ratio block short", 4991, true, [](Configuration& c) { c.ratioBlock.pop_back(); }, false},
+      {"no setpoints", 4991, true, [](Configuration& c) { c.setpoints.clear(); }, false},
+      {"a setpoint pair short", 4991, true, [](Configuration& c) { c.setpoints.resize(c.setpoints.size() - 2); },
+       false},
+      {"a setpoint pair more", 4991, true, [](Configuration& c) { c.setpoints.insert(c.setpoints.end(), {1, 2}); },
+       false},
+      {"a scale record short", 4991, true, [](Configuration& c) { c.scaleRecords.resize(c.scaleRecords.size() - 4); },
+       false},
+      {"mapped, 29 setpoint pairs", 4111, true, [](Configuration& c) { c.setpoints.resize(58); }, false},
+      // Without the extended protocol, and on a legacy device, the arrays
+      // are no part of the image.
+      {"not extended", 3001, false,
+       [](Configuration& c) {
+         c.ratioBlock.clear();
+         c.setpoints.clear();
+         c.scaleRecords.clear();
+       },
+       true},
+      {"legacy", 300, true,
+       [](Configuration& c) {
+         c.ratioBlock.clear();
+         c.setpoints.clear();
+       },
+       true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Configuration c = Device(k.model, k.extended);
+    k.change(c);
+    EXPECT_EQ(HasWholeImageLayout(c), k.built);
+    EXPECT_EQ(BuildDeviceImage(c, std::nullopt).has_value(), k.built);
+    EXPECT_EQ(BuildDeviceImage(c, PasswordBytes("12345")).has_value(), k.built);
+  }
 }
 
 // ---- reading ----------------------------------------------------------------------
@@ -199,7 +254,7 @@ TEST(DeviceImageReader, WhatTheDeviceSendsIsWhatTheDialogSendsBack) {
     device.registers.list[1].columns[kColGroup] = "2";
     device.ratioBlock[2] = 7;
     Recompute(device);
-    const Bytes sent = BuildDeviceImage(device, std::nullopt);
+    const Bytes sent = WriteForm(device);
     const std::optional<ParsedImage> parsed = ParseDeviceImage(ReadForm(sent, kTrailer), Shown(device));
     ASSERT_TRUE(parsed);
     Configuration shown = parsed->config;
@@ -207,7 +262,7 @@ TEST(DeviceImageReader, WhatTheDeviceSendsIsWhatTheDialogSendsBack) {
     EXPECT_EQ(shown.address1, device.legacyDevice ? 0x05u : 0x0105u);
     Recompute(shown);
     // A verify right after the read compares with this.
-    EXPECT_EQ(BuildDeviceImage(shown, std::nullopt), sent);
+    EXPECT_EQ(WriteForm(shown), sent);
     if (!device.legacyDevice) {
       EXPECT_EQ(shown.registers.list[1].columns[kColGroup], "2");
     }
@@ -218,7 +273,7 @@ TEST(DeviceImageReader, ListColumnsAndTemplatesTakeTheImage) {
   Configuration device = Device(3001, true);
   device.registers.templates[1].address = "0x000123";
   device.registers.templates[2].coefficient = "7500";
-  const std::optional<ParsedImage> parsed = ParseDeviceImage(ReadForm(BuildDeviceImage(device, std::nullopt)), Shown(device));
+  const std::optional<ParsedImage> parsed = ParseDeviceImage(ReadForm(WriteForm(device)), Shown(device));
   ASSERT_TRUE(parsed);
   const RegisterModel& regs = parsed->config.registers;
   EXPECT_EQ(regs.list[1].columns[kColAddress], "0x000123");
@@ -236,7 +291,7 @@ TEST(DeviceImageReader, LegacyDeviceShowsShortAddressesAndTheLineModesProtocol) 
     Configuration device = Device(300, false);
     device.lineMode1 = lineMode;
     const std::optional<ParsedImage> parsed =
-        ParseDeviceImage(ReadForm(BuildDeviceImage(device, std::nullopt), kTrailer), Shown(device));
+        ParseDeviceImage(ReadForm(WriteForm(device), kTrailer), Shown(device));
     ASSERT_TRUE(parsed);
     EXPECT_TRUE(parsed->config.legacyDevice);
     EXPECT_EQ(parsed->config.protocol1, protocol);
@@ -251,7 +306,7 @@ TEST(DeviceImageReader, MappedModelFillsTheHiddenRowsTemplatesOnly) {
   Configuration device = Device(4111, true);
   device.registers.templates[5].address = "0x000999";
   device.registers.templates[5].size = "4";
-  Bytes image = ReadForm(BuildDeviceImage(device, std::nullopt));
+  Bytes image = ReadForm(WriteForm(device));
   // Group codes of a hidden row and of template row 31 (a time row).
   const size_t groups = image.size() - TemplateRows(device);
   image[groups + 5] = 25;
@@ -282,7 +337,7 @@ TEST(DeviceImageReader, PortTwoProtocolByteReplacesOnlyIecAndExtDev) {
                         {0x45, 4, vqd::kProtocolExtDev}};
   for (const Case& k : cases) {
     Configuration device = Device(4991, true);
-    Bytes image = BuildDeviceImage(device, std::nullopt);
+    Bytes image = WriteForm(device);
     image[8] = k.lineMode;
     image[9] = k.stored;
     const std::optional<ParsedImage> parsed = ParseDeviceImage(ReadForm(image), Shown(device));
@@ -302,7 +357,7 @@ TEST(DeviceImageReader, TrailerFormsByTheBytesLeft) {
       {5, {1, 2, 3, 4, 5}, {}},     {4, {1, 2, 3, 4}, {}},     {3, {}, {}},     {0, {}, {}},
   };
   const Configuration device = Device(4991, true);
-  const Bytes image = ReadForm(BuildDeviceImage(device, std::nullopt));
+  const Bytes image = ReadForm(WriteForm(device));
   for (const Case& k : cases) {
     const Bytes trailer = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     Bytes withTrailer = image;
@@ -320,7 +375,7 @@ TEST(DeviceImageReader, NetworkBlock) {
   const Configuration shown = Shown(device);
   auto parse = [&](const Bytes& image) { return ParseDeviceImage(image, shown); };
 
-  std::optional<ParsedImage> parsed = parse(ReadForm(BuildDeviceImage(device, std::nullopt), kTrailer));
+  std::optional<ParsedImage> parsed = parse(ReadForm(WriteForm(device), kTrailer));
   ASSERT_TRUE(parsed);
   EXPECT_TRUE(parsed->networkBlock);
   EXPECT_EQ(parsed->config.ipAddress, 0xC0A8000Au);
@@ -331,7 +386,7 @@ TEST(DeviceImageReader, NetworkBlock) {
   EXPECT_EQ(parsed->trailer.checksum, 0xABCD);
 
   // The cyclic flag is the lowest bit of its two bytes' sum.
-  Bytes image = ReadForm(BuildDeviceImage(device, std::nullopt));
+  Bytes image = ReadForm(WriteForm(device));
   image[image.size() - 6] = 1;
   parsed = parse(image);
   ASSERT_TRUE(parsed);
@@ -342,14 +397,14 @@ TEST(DeviceImageReader, NetworkBlock) {
   const Configuration below5000 = Device(4991, true, true);
   Configuration shownBefore = Shown(below5000);
   shownBefore.tcpPort = 1234;
-  parsed = ParseDeviceImage(ReadForm(BuildDeviceImage(below5000, std::nullopt), {1, 2, 3, 4, 5, 6, 7}), shownBefore);
+  parsed = ParseDeviceImage(ReadForm(WriteForm(below5000), {1, 2, 3, 4, 5, 6, 7}), shownBefore);
   ASSERT_TRUE(parsed);
   EXPECT_TRUE(parsed->networkBlock);
   EXPECT_EQ(parsed->config.tcpPort, 1234u);
 
   // Without the marker: no IP addresses, TCP port 80.
   const Configuration serial = Device(4991, true);
-  parsed = ParseDeviceImage(ReadForm(BuildDeviceImage(serial, std::nullopt), kTrailer), shownBefore);
+  parsed = ParseDeviceImage(ReadForm(WriteForm(serial), kTrailer), shownBefore);
   ASSERT_TRUE(parsed);
   EXPECT_FALSE(parsed->networkBlock);
   EXPECT_EQ(parsed->config.ipAddress, 0xFFFFFFFFu);
@@ -360,7 +415,7 @@ TEST(DeviceImageReader, NetworkBlock) {
 TEST(DeviceImageReader, YearRowOfTwoBytesComesOneAddressBack) {
   Configuration device = Device(1001, true);
   WithTwoByteYear(device);
-  const Bytes sent = BuildDeviceImage(device, std::nullopt);
+  const Bytes sent = WriteForm(device);
   std::optional<ParsedImage> parsed = ParseDeviceImage(ReadForm(sent), Shown(device));
   ASSERT_TRUE(parsed);
   RegisterModel& regs = parsed->config.registers;
@@ -369,7 +424,7 @@ TEST(DeviceImageReader, YearRowOfTwoBytesComesOneAddressBack) {
   // The extra "Время (tmd)" row takes the address back.
   ASSERT_TRUE(InsertTmdRow(regs, true, false));
   Recompute(parsed->config);
-  EXPECT_EQ(BuildDeviceImage(parsed->config, std::nullopt), sent);
+  EXPECT_EQ(WriteForm(parsed->config), sent);
   // ... and is taken out again before the next image is read.
   parsed = ParseDeviceImage(ReadForm(sent), parsed->config);
   ASSERT_TRUE(parsed);
@@ -381,7 +436,7 @@ TEST(DeviceImageReader, ImageThatEndsEarlyGivesNothing) {
                                  std::pair{200u, false}}) {
     SCOPED_TRACE(model);
     const Configuration device = Device(model, model > 400, ethernet);
-    const Bytes image = ReadForm(BuildDeviceImage(device, std::nullopt));
+    const Bytes image = ReadForm(WriteForm(device));
     // Everything up to the group codes is needed; the network part and
     // the trailer are not. A legacy device's image ends with the listed
     // rows' coefficients (the tuning rows' are not read).
@@ -400,12 +455,12 @@ TEST(DeviceImageReader, EmptyListIsBuiltFromTheDeviceCode) {
   const Configuration device = Device(2001, true);
   Configuration shown;
   shown.extendedProtocol = true;
-  const std::optional<ParsedImage> parsed = ParseDeviceImage(ReadForm(BuildDeviceImage(device, std::nullopt)), shown);
+  const std::optional<ParsedImage> parsed = ParseDeviceImage(ReadForm(WriteForm(device)), shown);
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->config.registers.list.size(), 18u);
   EXPECT_EQ(parsed->tableFileName, "VQD_2XX.dat");
   // With a list there is nothing to build.
-  EXPECT_FALSE(ParseDeviceImage(ReadForm(BuildDeviceImage(device, std::nullopt)), Shown(device))->tableFileName);
+  EXPECT_FALSE(ParseDeviceImage(ReadForm(WriteForm(device)), Shown(device))->tableFileName);
 }
 
 // ---- labels -------------------------------------------------------------------------
@@ -446,7 +501,7 @@ TEST(DeviceImageLabels, Model) {
 
 TEST(ReturnedImage, TheTrailerTakesNoPartAndIsKeptForTheDialog) {
   const Configuration device = Device(4991, true);
-  const Bytes built = BuildDeviceImage(device, std::nullopt);
+  const Bytes built = WriteForm(device);
   for (size_t trailer : {9u, 8u, 5u, 4u}) {
     const Bytes tail(kTrailer.begin(), kTrailer.begin() + static_cast<std::ptrdiff_t>(trailer));
     const Bytes received = ReadForm(built, tail);
@@ -460,7 +515,7 @@ TEST(ReturnedImage, TheTrailerTakesNoPartAndIsKeptForTheDialog) {
 
 TEST(ReturnedImage, DifferencesAndShortImages) {
   const Configuration device = Device(4991, true);
-  const Bytes built = BuildDeviceImage(device, std::nullopt);
+  const Bytes built = WriteForm(device);
   Bytes received = ReadForm(built, kTrailer);
   received[40] ^= 1;
   EXPECT_FALSE(CheckReturnedImage(received, built, false).equal);
@@ -470,12 +525,17 @@ TEST(ReturnedImage, DifferencesAndShortImages) {
   EXPECT_FALSE(CheckReturnedImage({0x01, 0x0F, 0x7F}, built, false).equal);
   EXPECT_FALSE(CheckReturnedImage({0x01, 0x04}, built, false).equal);
   EXPECT_FALSE(CheckReturnedImage({}, built, false).equal);
+  // No image built (a configuration without its whole layout): nothing
+  // returned equals it.
+  for (const Bytes& none : {Bytes{}, Bytes{'1', '2', '3', '4', '5'}}) {
+    EXPECT_FALSE(CheckReturnedImage(ReadForm(built, kTrailer), none, !none.empty()).equal) << none.size();
+  }
 }
 
 TEST(ReturnedImage, WriteEchoWithoutThePassword) {
   const Configuration device = Device(4991, true);
-  const Bytes sent = BuildDeviceImage(device, PasswordBytes("secret"));
-  const Bytes echo = ReadForm(BuildDeviceImage(device, std::nullopt), kTrailer);
+  const Bytes sent = WriteForm(device, PasswordBytes("secret"));
+  const Bytes echo = ReadForm(WriteForm(device), kTrailer);
   const ReturnedImageCheck check = CheckReturnedImage(echo, sent, true);
   ASSERT_TRUE(check.equal);
   EXPECT_EQ(check.readForm, echo);
@@ -483,7 +543,7 @@ TEST(ReturnedImage, WriteEchoWithoutThePassword) {
 
 TEST(ReturnedImage, MappedModelComesBackAsItsModelNumber) {
   const Configuration device = Device(4210, true);
-  const Bytes built = BuildDeviceImage(device, std::nullopt);
+  const Bytes built = WriteForm(device);
   const ReturnedImageCheck check = CheckReturnedImage(ReadForm(built, kTrailer), built, false);
   ASSERT_TRUE(check.equal);
   EXPECT_TRUE(check.mappedModel);

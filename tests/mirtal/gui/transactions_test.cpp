@@ -380,7 +380,7 @@ TEST_F(Transactions, WriteWithoutPassword) {
   const Bytes wire = line.HostBytes();
   EXPECT_TRUE(Contains(wire, {0x01, 0x65, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x17, 0xB5}));
   mirtal::Configuration expected = d.TakeConfiguration();
-  EXPECT_TRUE(Contains(wire, mirtal::WriteRequest(mirtal::BuildDeviceImage(expected, std::nullopt), true)));
+  EXPECT_TRUE(Contains(wire, mirtal::WriteRequest(mirtal::BuildDeviceImage(expected, std::nullopt).value(), true)));
   EXPECT_TRUE(ui.modals.empty());
   EXPECT_FALSE(d.m_port.IsOpen());
 }
@@ -485,6 +485,51 @@ TEST_F(Transactions, WriteThatStopsEarlyClosesThePort) {
   }
 }
 
+// A configuration without its ratio block and setpoints (read from an older
+// transducer, or left by a read whose image came garbled) is not written to
+// a transducer that answers the service-mode probe: it would take the
+// shorter image into the wrong places. Nothing goes out, no password is
+// asked for, and a read makes the configuration whole again. (The
+// simulated transducer refuses such an image too.)
+TEST_F(Transactions, WriteWithoutTheWholeLayoutSendsNothing) {
+  const auto olderTransducerRead = [&] {
+    Start(AsciiTransducer());
+    Run(IDC_READ);
+    TransducerConfig serviceMode;
+    serviceMode.model = 3001;
+    Plug(serviceMode);
+  };
+  const auto garbledImage = [&] {
+    TransducerConfig c;
+    c.fault = Fault::ShortImage;
+    c.password = "pw";
+    Start(c);
+    Run(IDC_READ);  // the identify refused, then the image cut short
+    ASSERT_EQ(Messages(), std::vector<std::string>{kReceiveError});
+    Sim().Config().fault = Fault::None;
+  };
+  const std::function<void()> arrangements[] = {olderTransducerRead, garbledImage};
+  for (const std::function<void()>& arrange : arrangements) {
+    ui.Clear();
+    arrange();
+    ui.Clear();
+    line.ClearHostLog();
+    const uint16_t code = Sim().DeviceId();
+    Run(IDC_WRITE);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Нет данных для записи"});
+    EXPECT_TRUE(ui.modals.empty());
+    EXPECT_FALSE(Contains(line.HostBytes(), {0x01, 0x65, static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)}));
+    EXPECT_EQ(Sim().WritesStored(), 0);
+    EXPECT_FALSE(dlg->m_port.IsOpen());
+    EXPECT_TRUE(Timer(3));  // the wake-up's service mode is counted
+
+    ui.Clear();
+    Run(IDC_READ);
+    EXPECT_EQ(WriteWithPassword("pw"), std::vector<std::string>{"Запись данных прошла успешно"});
+    EXPECT_EQ(Sim().WritesStored(), 1);
+  }
+}
+
 TEST_F(Transactions, ShortEchoFailsTheCheck) {
   TransducerConfig c;
   c.fault = Fault::ShortEcho;
@@ -581,6 +626,20 @@ TEST_F(Transactions, ClockSynchronisation) {
   device->modbus.Config().refuseClock = true;
   Run(IDC_SYNC_CLOCK);
   EXPECT_EQ(Messages(), std::vector<std::string>{kReceiveError});
+}
+
+// The clock's echo after a verify that succeeded is the clock's, not an
+// image to compare.
+TEST_F(Transactions, ClockAfterAVerify) {
+  CMirtalDlg& d = Start();
+  Run(IDC_READ);
+  Run(IDC_VERIFY);
+  ASSERT_EQ(Messages(), std::vector<std::string>{"Проверка данных прошла успешно"});
+  ui.Clear();
+  Run(IDC_SYNC_CLOCK);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Синхронизация часов прошла успешно"});
+  EXPECT_FALSE(d.m_bVerify);
+  EXPECT_FALSE(d.m_port.IsOpen());
 }
 
 TEST_F(Transactions, ClockWithoutATimeRegisterClosesThePort) {
