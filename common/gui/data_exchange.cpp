@@ -118,11 +118,19 @@ void DDX_Text(DataExchange& dx, int id, int& value) {
   value = static_cast<int>(v);
 }
 
-void DDV_MinMaxInt(DataExchange& dx, int value, int min, int max) {
+namespace {
+
+void CheckRange(DataExchange& dx, long long value, long long min, long long max) {
   if (!dx.m_bSaveAndValidate || (value >= min && value <= max)) return;
   dx.ShowMessage(GetFrameworkTexts().intRange.arg(min).arg(max));
   dx.Fail();
 }
+
+}  // namespace
+
+void DDV_MinMaxInt(DataExchange& dx, int value, int min, int max) { CheckRange(dx, value, min, max); }
+
+void DDV_MinMaxUInt(DataExchange& dx, uint32_t value, uint32_t min, uint32_t max) { CheckRange(dx, value, min, max); }
 
 void DDX_Radio(DataExchange& dx, int id, int& value) {
   dx.PrepareCtrl(id);

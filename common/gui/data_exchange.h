@@ -70,6 +70,8 @@ void DDX_Text(DataExchange& dx, int id, int& value);
 // DDX_Text): outside min..max the framework's range prompt with the two
 // limits, and the exchange stops; the member keeps the value it was given.
 void DDV_MinMaxInt(DataExchange& dx, int value, int min, int max);
+// The same for an unsigned number, which may lie beyond int's range.
+void DDV_MinMaxUInt(DataExchange& dx, uint32_t value, uint32_t min, uint32_t max);
 // Radio group starting at id: the index of the checked radio, -1 for none.
 void DDX_Radio(DataExchange& dx, int id, int& value);
 // Check box: 0 / 1.

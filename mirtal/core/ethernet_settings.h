@@ -11,6 +11,8 @@
 namespace mirtal {
 
 constexpr uint32_t kDefaultTcpPort = 80;
+// The image and the file carry the TCP port in two bytes.
+constexpr uint32_t kMaxTcpPort = 65535;
 constexpr uint32_t kDefaultCyclicPeriodMs = 250;
 
 // IP address, mask and gateway as 32-bit values, first octet most

@@ -1,5 +1,6 @@
 #include "mirtal/gui/mirtal_app.h"
 
+#include "common/gui/ui_seam.h"
 #include "mirtal/gui/mirtal_dlg.h"
 
 // Resources of a static library are registered by hand.
@@ -12,6 +13,8 @@ void InitMirtalResources() {
     return true;
   }();
   (void)done;
+  // The program speaks Russian, the framework's prompts with it.
+  vqd::gui::SetFrameworkTexts(vqd::gui::RussianFrameworkTexts());
 }
 
 const vqd::gui::AboutBoxTexts& MirtalAboutTexts() {

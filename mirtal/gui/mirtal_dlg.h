@@ -283,6 +283,12 @@ class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
   // The write's password probe and, when the transducer asks for it, the
   // password dialog; true when the write goes on.
   bool ProbePassword();
+  // Verify, write and the clock go out on what the fields show: the fields
+  // are taken and checked before the port is opened. A field that fails
+  // its check gets the framework's prompt and the focus, and nothing
+  // starts; false then. A repeated request goes on with the fields its
+  // transaction took.
+  bool FieldsTaken();
   // "Идет процесс записи" while a write awaits its reply.
   bool RefusedWhileWriting();
   // Read and verify: the identify request, the progress tick, the bar.

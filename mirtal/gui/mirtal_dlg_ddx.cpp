@@ -2,6 +2,7 @@
 #include <QLineEdit>
 
 #include "common/gui/data_exchange.h"
+#include "mirtal/core/ethernet_settings.h"
 #include "mirtal/gui/mirtal_dlg.h"
 
 using namespace vqd::gui;
@@ -26,6 +27,7 @@ void CMirtalDlg::DoDataExchange(DataExchange& dx) {
   DDX_Text(dx, IDC_CELL_SIZE, m_nCellSize);
   DDX_Text(dx, IDC_CYCLIC_PERIOD, m_nCyclicPeriod);
   DDX_Text(dx, IDC_TCP_PORT, m_nTcpPort);
+  DDV_MinMaxUInt(dx, m_nTcpPort, 0, mirtal::kMaxTcpPort);
   DDX_Radio(dx, IDC_THREE_WIRE, m_nWiringRadio);
   DDX_Text(dx, IDC_ADDRESS1, m_nAddress1);
   DDX_Check(dx, IDC_E5_FC0, m_bE5Fc0);

@@ -78,6 +78,8 @@ void CMirtalDlg::StartProgress(int step) {
   m_progress->SetStep(step);
 }
 
+bool CMirtalDlg::FieldsTaken() { return m_bRepeatingRequest || UpdateData(true); }
+
 bool CMirtalDlg::RefusedWhileWriting() {
   if (!m_bWriting) return false;
   MessageBox(Text(texts::kWriteRunning), Text(texts::kErrorCaption), MB_OK);
@@ -128,7 +130,7 @@ void CMirtalDlg::OnBnClickedRead() {
 // ---- "Проверка" ----------------------------------------------------------------
 
 void CMirtalDlg::OnBnClickedVerify() {
-  if (RefusedWhileWriting()) return;
+  if (RefusedWhileWriting() || !FieldsTaken()) return;
   if (!m_bRepeatingRequest) m_bRetried = false;
   m_bVerify = true;
   m_bPasswordSent = false;
@@ -147,6 +149,7 @@ void CMirtalDlg::OnBnClickedVerify() {
 // ---- "Запись" ------------------------------------------------------------------
 
 void CMirtalDlg::OnBnClickedWrite() {
+  if (!FieldsTaken()) return;
   m_bVerify = false;
   m_bPasswordSent = false;
   KillTimer(kServiceModeTimer);
@@ -237,6 +240,7 @@ bool CMirtalDlg::ProbePassword() {
 // ---- "Синхронизировать часы" ---------------------------------------------------
 
 void CMirtalDlg::OnBnClickedSyncClock() {
+  if (!FieldsTaken()) return;
   if (!m_bRepeatingRequest) m_bRetried = false;
   if (!OpenTransactionPort()) return;
   m_port.SetMode(kAsciiLineMode);

@@ -1,5 +1,6 @@
 #include "quenor/gui/quenor_app.h"
 
+#include "common/gui/ui_seam.h"
 #include "quenor/gui/quenor_dlg.h"
 
 // Resources of a static library are registered by hand.
@@ -12,6 +13,8 @@ void InitQuenorResources() {
     return true;
   }();
   (void)done;
+  // Quenor's resources carry the framework's English messages.
+  vqd::gui::SetFrameworkTexts(vqd::gui::EnglishFrameworkTexts());
 }
 
 const vqd::gui::AboutBoxTexts& QuenorAboutTexts() {

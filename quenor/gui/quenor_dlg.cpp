@@ -302,12 +302,20 @@ void CQuenorDlg::OnCbnSelchangeProtocol() {
 
 void CQuenorDlg::OnEnKillfocusAddress() {
   UpdateData(true);
+  TakeDeviceAddress();
+}
+
+void CQuenorDlg::TakeDeviceAddress() {
   m_nDeviceAddress = static_cast<uint16_t>(m_nAddressEdit & 0xFFFF);
   const int protocol = PollProtocol();
   const bool eightBits = (protocol != kPollIec101 && protocol != kPollIec104) ||
                          (protocol == kPollIec101 && m_config.iec.commonAddressSize == 1);
   if (eightBits) {
     m_nDeviceAddress &= 0xFF;
+    m_nAddressEdit = m_nDeviceAddress;
+    UpdateData(false);
+  } else if (m_nAddressEdit != m_nDeviceAddress) {
+    // A number beyond 16 bits is not what goes on the wire.
     m_nAddressEdit = m_nDeviceAddress;
     UpdateData(false);
   }

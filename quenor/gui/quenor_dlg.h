@@ -178,6 +178,9 @@ class CQuenorDlg : public vqd::gui::Dialog {
   void OnStnClickedNominal();
   void OnCbnSelchangeProtocol();
   void OnEnKillfocusAddress();
+  // The device address from the address edit's value, cut to what the
+  // protocol carries; the edit then shows the address used.
+  void TakeDeviceAddress();
 
   // ---- the protocol's controls
   // The protocol combo's index; kPollNone without a selection.

@@ -37,7 +37,22 @@ void CQuenorDlg::OnBnClickedStart() {
   // and after an IEC-101 interrogation has ended. The run's recording
   // countdown and record file go on with it.
   const bool resuming = m_bPolling;
-  UpdateData(true);
+  // The run goes out on what the fields show, or does not start: a field
+  // that fails its check has shown its prompt and has the focus.
+  if (!UpdateData(true)) {
+    if (resuming) OnBnClickedStop();
+    return;
+  }
+  // A recording duration in the wrong format refuses the run the same way.
+  int64_t durationMs = 0;
+  if (m_bRecordTime && !resuming && !ParseRecordDuration(m_strDuration, durationMs)) {
+    MessageBox(kBadDurationText, kErrorCaption);
+    GotoDlgCtrl(IDC_DURATION);
+    return;
+  }
+  // The address as its edit shows it: a step of its spin changes the edit
+  // without the edit taking and losing the focus.
+  TakeDeviceAddress();
   AnswerAccumulator.clear();
   BlockStarts.clear();
   if (!m_bFlagsPrepared) {
@@ -67,21 +82,10 @@ void CQuenorDlg::OnBnClickedStart() {
   EnableWindow(IDC_RECORD_TIME, false);
   EnableWindow(IDC_SAVE, false);
   Invalidate();
-  // A wrong duration does not stop Start: the request goes out, but no
-  // poll timer runs until Stop.
   if (m_bRecordTime && !resuming) {
-    if (m_countdown.Start(m_strDuration)) {
-      m_strRemaining = m_countdown.RemainingText();
-      SetTimer(kRecordTimer, kRecordTickMs);
-    } else {
-      m_strRemaining = m_strDuration;
-      MessageBox(kBadDurationText, kErrorCaption);
-      m_bPolling = false;
-      Edit(IDC_POLL_PERIOD)->setReadOnly(false);
-      Edit(IDC_DURATION)->setReadOnly(false);
-      EnableWindow(IDC_RECORD_TIME, true);
-      Invalidate();
-    }
+    m_countdown.Start(m_strDuration);  // read above
+    m_strRemaining = m_countdown.RemainingText();
+    SetTimer(kRecordTimer, kRecordTickMs);
   }
   // What the line still holds from before is dropped.
   if (!m_bLinkReady && m_port.IsOpen()) {

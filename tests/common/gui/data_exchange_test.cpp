@@ -93,6 +93,51 @@ INSTANTIATE_TEST_SUITE_P(
                       BadNumber{kUnsigned, "1 2", kMsgParseUint}, BadNumber{kSigned, "abc", kMsgParseInt},
                       BadNumber{kSigned, "2147483648", kMsgParseInt}, BadNumber{kSigned, "3.5", kMsgParseInt}));
 
+// An unsigned number checked against limits of its own type, int's range
+// or not.
+class UnsignedRangeDlg : public TestDlg {
+ public:
+  uint32_t min = 0;
+  uint32_t max = 0;
+  void DoDataExchange(DataExchange& dx) override {
+    DDX_Text(dx, kUnsigned, u32);
+    DDV_MinMaxUInt(dx, u32, min, max);
+  }
+};
+
+TEST(DataExchangeRange, UnsignedLimitsSpanTheWholeType) {
+  SetProgramName(QStringLiteral("Prog"));
+  ScriptedUi ui;
+  ScopedUi scope{&ui};
+  UnsignedRangeDlg dlg;
+  dlg.Create();
+  struct Case {
+    uint32_t min, max;
+    const char* text;
+    const char* message;  // empty: accepted
+  };
+  const Case cases[] = {
+      {0, 65535, "65535", ""},
+      {0, 65535, "65536", "Please enter an integer between 0 and 65535."},
+      {0, 65535, "4294967295", "Please enter an integer between 0 and 65535."},
+      {2147483648u, 4294967295u, "4294967295", ""},
+      {2147483648u, 4294967295u, "5", "Please enter an integer between 2147483648 and 4294967295."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ui.Clear();
+    dlg.min = c.min;
+    dlg.max = c.max;
+    dlg.SetDlgItemText(kText, "");
+    dlg.Edit(kText)->setFocus();
+    dlg.SetDlgItemText(kUnsigned, c.text);
+    EXPECT_EQ(dlg.UpdateData(true), *c.message == 0);
+    EXPECT_EQ(ui.Texts(), *c.message == 0 ? std::vector<QString>{} : std::vector<QString>{QString::fromUtf8(c.message)});
+    EXPECT_EQ(dlg.GetFocusId(), *c.message == 0 ? kText : kUnsigned);
+  }
+  SetProgramName(QString());
+}
+
 TEST(ParseDialogInt, AcceptsBlanksAndSignsAsTheFrameworkDoes) {
   long long v = 0;
   EXPECT_TRUE(ParseDialogInt(QStringLiteral("\t 42 "), false, v));

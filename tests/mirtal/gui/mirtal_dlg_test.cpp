@@ -286,7 +286,7 @@ TEST_F(MirtalDlgTest, ACellSizeAbove255ShowsTheFrameworksMessage) {
   d.SetDlgItemText(1075, "500");  // bound after the cell size
   EXPECT_FALSE(d.UpdateData(true));
   ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0].text, "Please enter an integer between 0 and 255.");
+  EXPECT_EQ(ui.messages[0].text, "Введите целое число от 0 до 255.");
   EXPECT_EQ(ui.messages[0].caption, "Mirtal");
   EXPECT_EQ(ui.messages[0].Icon(), MB_ICONEXCLAMATION);
   EXPECT_EQ(d.m_nCellSize, 2);
@@ -303,7 +303,7 @@ TEST_F(MirtalDlgTest, ACellSizeAbove255ShowsTheFrameworksMessage) {
   }
   d.SendCommand(1060, BN_CLICKED);
   ASSERT_EQ(ui.messages.size(), 2u);
-  EXPECT_EQ(ui.messages[1].text, "Please enter a positive integer.");
+  EXPECT_EQ(ui.messages[1].text, "Введите положительное целое число.");
   EXPECT_EQ(d.m_nCellSize, 4);
   EXPECT_EQ(d.m_nAddress1, 1u);
 }

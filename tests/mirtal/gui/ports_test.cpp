@@ -582,7 +582,7 @@ TEST_F(PortsTest, ARatioEditLosingTheFocusToAMessageWaitsForTheUser) {
   ui.onMessage = nullptr;
   d.SendCommand(1046, EN_KILLFOCUS);
   ASSERT_EQ(MessageTexts().size(), 2u);  // now the exchange reports the period
-  EXPECT_EQ(MessageTexts()[1], "Please enter a positive integer.");
+  EXPECT_EQ(MessageTexts()[1], "Введите положительное целое число.");
   EXPECT_EQ(Text(1047), "5");
   EXPECT_EQ(d.RatioBlock.size(), 18u);
 }

@@ -311,7 +311,7 @@ TEST_F(RegistersTest, APfDpfClickThatTheExchangeRefusesLeavesTheCheckAsItWas) {
 
     d.Button(1081)->click();
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "Please enter a positive integer.");
+    EXPECT_EQ(ui.messages[0].text, "Введите положительное целое число.");
     EXPECT_EQ(d.m_bExcludePfDpf, c.excludedBefore);
     EXPECT_EQ(d.IsDlgButtonChecked(1081), c.excludedBefore ? 1 : 0);
     for (int i = 29; i <= 36; ++i) EXPECT_EQ(Cell(i, 2), c.size) << i;

@@ -733,4 +733,73 @@ TEST_F(Transactions, ImageThatEndsEarlyChangesNothing) {
   EXPECT_EQ(d.m_nCellSize, 4);
 }
 
+// ---- what the user typed ----------------------------------------------------------
+
+// Verify, write and the clock take the fields before anything goes on the
+// wire: a field that fails its check gets the framework's prompt, in the
+// program's language, with the field focused, and nothing starts. The TCP
+// port goes to the transducer in two bytes: above 65535 it is refused.
+TEST_F(Transactions, AFieldThatFailsItsCheckStartsNothing) {
+  constexpr char kPositive[] = "Введите положительное целое число.";
+  constexpr char kPortRange[] = "Введите целое число от 0 до 65535.";
+  struct Case {
+    int button;
+    int field;
+    const char* typed;
+    const char* prompt;
+  };
+  const Case cases[] = {
+      {IDC_WRITE, IDC_ADDRESS1, "3x", kPositive},     {IDC_VERIFY, IDC_ADDRESS1, "3x", kPositive},
+      {IDC_SYNC_CLOCK, IDC_ADDRESS1, "3x", kPositive}, {IDC_WRITE, IDC_TCP_PORT, "70000", kPortRange},
+      {IDC_WRITE, IDC_TCP_PORT, "99999", kPortRange},  {IDC_VERIFY, IDC_TCP_PORT, "70000", kPortRange},
+      {IDC_WRITE, IDC_ADDRESS2, "2 5", kPositive},
+  };
+  TransducerConfig ethernet;
+  ethernet.model = 5991;  // its image carries the TCP port
+  ethernet.ethernet = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.button) + " " + c.typed);
+    CMirtalDlg& d = Start(ethernet);
+    ui.Clear();
+    Run(IDC_READ);
+    ASSERT_TRUE(Messages().empty());
+    line.ClearHostLog();
+    const size_t opened = opener.Requests().size();
+    const int wakeUps = Sim().WakeUps();
+    Type(c.field, c.typed);
+    Click(c.button);
+    ASSERT_EQ(Messages(), std::vector<std::string>{c.prompt});
+    EXPECT_EQ(ui.messages[0].caption.toStdString(), "Mirtal");
+    EXPECT_EQ(ui.messages[0].Icon(), MB_ICONEXCLAMATION);
+    EXPECT_EQ(d.GetFocusId(), c.field);
+    EXPECT_EQ(Label(c.field), c.typed);
+    EXPECT_FALSE(Timer(1));
+    EXPECT_FALSE(Timer(2));
+    EXPECT_FALSE(d.m_bWriting || d.m_bVerify || d.m_bClockSync);
+    clock.RunFor(10000);
+    // The wire stayed silent: the port was not even opened.
+    EXPECT_EQ(opener.Requests().size(), opened);
+    EXPECT_TRUE(line.HostBytes().empty());
+    EXPECT_EQ(Sim().WakeUps(), wakeUps);
+    EXPECT_EQ(Sim().WritesStored(), 0);
+    EXPECT_EQ(Messages().size(), 1u);
+  }
+}
+
+// The largest TCP port goes out as typed.
+TEST_F(Transactions, TheTcpPortIsWrittenAsTyped) {
+  TransducerConfig ethernet;
+  ethernet.model = 5991;
+  ethernet.ethernet = true;
+  CMirtalDlg& d = Start(ethernet);
+  Run(IDC_READ);
+  Type(IDC_TCP_PORT, "65535");
+  Run(IDC_WRITE);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Запись данных прошла успешно"});
+  const Bytes& stored = Sim().StoredImage();
+  ASSERT_GE(stored.size(), 2u);
+  EXPECT_EQ(Bytes(stored.end() - 2, stored.end()), (Bytes{0xFF, 0xFF}));
+  EXPECT_EQ(d.m_nTcpPort, 65535u);
+}
+
 }  // namespace

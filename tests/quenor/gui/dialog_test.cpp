@@ -140,6 +140,7 @@ TEST_F(QuenorFixture, AddressIsCutForTheProtocol) {
   dlg->SetDlgItemText(IDC_ADDRESS, "65537");
   dlg->SendCommand(IDC_ADDRESS, EN_KILLFOCUS);
   EXPECT_EQ(dlg->m_nDeviceAddress, 1);
+  EXPECT_EQ(Text(IDC_ADDRESS), "1");
 }
 
 TEST_F(QuenorFixture, CodeToggleRelabelsAndRescales) {

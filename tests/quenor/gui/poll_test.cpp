@@ -3,6 +3,7 @@
 // serial line and MODBUS TCP on a connection; a pass over several blocks;
 // the recorder; every message of a failed start or a bad answer.
 #include <QLineEdit>
+#include <QToolButton>
 
 #include <sys/resource.h>
 
@@ -351,22 +352,86 @@ TEST_F(PollTest, RecordingTimeEndsTheRun) {
   EXPECT_FALSE(line.HostOpen());
 }
 
-// A wrong duration is told; the first request still goes out, but no poll
-// timer runs until Stop.
-TEST_F(PollTest, WrongRecordingTime) {
+// Start reads its fields before it opens a port or connects: a field that
+// fails its check gets the framework's prompt with the field focused, a
+// recording duration in the wrong format its message with the duration
+// focused, and nothing is sent, polled or recorded; the dialog stays
+// stopped.
+TEST_F(PollTest, StartRefusesWhatTheFieldsDoNotHold) {
+  constexpr char kPositive[] = "Please enter a positive integer.";
+  constexpr char kBadDuration[] = "Задан неверный формат времени";
+  struct Case {
+    int protocol;
+    int field;
+    const char* typed;
+    const char* message;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {kPollModbusRtu, IDC_POLL_PERIOD, "5oo", kPositive, "Quenor"},
+      {kPollModbusTcp, IDC_POLL_PERIOD, "5oo", kPositive, "Quenor"},
+      {kPollModbusAscii, IDC_ADDRESS, "3x", kPositive, "Quenor"},
+      {kPollModbusRtu, IDC_DURATION, "1:30", kBadDuration, "Ошибка"},
+      {kPollModbusTcp, IDC_DURATION, "1:30", kBadDuration, "Ошибка"},
+      {kPollModbusRtu, IDC_DURATION, "25 : 00 : 00", kBadDuration, "Ошибка"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.protocol) + " " + c.typed);
+    Load(vqd::test::DefaultMonitorConfig());
+    ui.Clear();
+    line.ClearHostLog();
+    const size_t opened = opener.Requests().size();
+    const size_t connected = connector.Requests().size();
+    if (c.protocol == kPollModbusTcp) ChooseTcp();
+    else ChooseSerial(c.protocol);
+    dlg->CheckDlgButton(IDC_SAVE, 1);
+    dlg->CheckDlgButton(IDC_RECORD_TIME, c.field == IDC_DURATION ? 1 : 0);
+    Click(IDC_RECORD_TIME);
+    dlg->SetDlgItemText(c.field, c.typed);
+    Click(IDC_START);
+    ASSERT_EQ(Messages(), std::vector<std::string>{c.message});
+    EXPECT_EQ(ui.messages[0].caption.toStdString(), c.caption);
+    EXPECT_EQ(dlg->GetFocusId(), c.field);
+    EXPECT_EQ(Text(c.field), c.typed);
+    ExpectStopped("after the refusal");
+    EXPECT_FALSE(clock.TimerRunning(Target(), kRecordTimer));
+    EXPECT_EQ(Text(IDC_REMAINING), "00 : 00 : 00");
+    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD_TIME));
+    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_SAVE));
+    EXPECT_FALSE(dlg->Edit(IDC_POLL_PERIOD)->isReadOnly());
+    EXPECT_EQ(dlg->Edit(IDC_DURATION)->isReadOnly(), c.field != IDC_DURATION);
+    clock.RunFor(3000);
+    // Nothing went out, nothing was polled or recorded.
+    EXPECT_EQ(opener.Requests().size(), opened);
+    EXPECT_EQ(connector.Requests().size(), connected);
+    EXPECT_TRUE(line.HostBytes().empty());
+    EXPECT_TRUE(stream.HostSends().empty());
+    EXPECT_EQ(dlg->m_nPasses, 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(records.Path()));
+    EXPECT_EQ(Messages().size(), 1u);
+    dlg->SetDlgItemText(IDC_POLL_PERIOD, "500");
+    dlg->SetDlgItemText(IDC_ADDRESS, "1");
+    dlg->SetDlgItemText(IDC_DURATION, "00 : 00 : 15");
+  }
+}
+
+// The device polled is the one the address edit shows, also after a step of
+// its spin, which the edit never had the focus for; a number beyond 16 bits
+// shows as the address it gives.
+TEST_F(PollTest, StartPollsTheAddressTheEditShows) {
   ChooseSerial(kPollModbusRtu);
-  dlg->CheckDlgButton(IDC_RECORD_TIME, 1);
-  dlg->SetDlgItemText(IDC_DURATION, "25 : 00 : 00");
+  dlg->Edit(IDC_POLL_PERIOD)->setFocus();
+  dlg->m_spinAddress->UpButton()->click();
+  ASSERT_EQ(Text(IDC_ADDRESS), "2");
+  slave.Config().address = 2;
   Click(IDC_START);
-  EXPECT_EQ(Messages(), std::vector<std::string>{"Задан неверный формат времени"});
-  EXPECT_FALSE(dlg->m_bPolling);
-  EXPECT_FALSE(line.HostBytes().empty());
-  EXPECT_FALSE(clock.TimerRunning(Target(), kPollTimer));
-  EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD_TIME));
-  EXPECT_FALSE(dlg->Edit(IDC_DURATION)->isReadOnly());
-  EXPECT_TRUE(dlg->IsWindowEnabled(IDC_STOP));
+  const Bytes wire = line.HostBytes();
+  ASSERT_FALSE(wire.empty());
+  EXPECT_EQ(wire[0], 2);
+  clock.RunFor(1100);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_GE(dlg->m_nPasses, 1u);
   Click(IDC_STOP);
-  EXPECT_FALSE(line.HostOpen());
 }
 
 // Two runs within one second each get a record file of their own.
