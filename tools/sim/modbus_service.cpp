@@ -190,7 +190,8 @@ bool ApplyConfigFile(ModbusOptions& options, std::string& error) {
     return false;
   }
   quenor::MonitorConfig config;
-  const quenor::ConfigReadError refused = quenor::ReadMonitorConfig(bytes, options.configFile, config).error;
+  const quenor::ConfigReadError refused =
+      read.cut ? quenor::ConfigReadError::kTooLong : quenor::ReadMonitorConfig(bytes, options.configFile, config).error;
   if (refused != quenor::ConfigReadError::kNone) {
     error = "the configuration file " + options.configFile + " is not taken: " + quenor::ConfigReadErrorText(refused);
     return false;
@@ -198,10 +199,6 @@ bool ApplyConfigFile(ModbusOptions& options, std::string& error) {
   std::vector<ModbusRegister> map;
   for (const quenor::MonitorRow& row : config.rows) {
     map.push_back({row.name, quenor::RowAddress(row), quenor::RowSize(row)});
-  }
-  if (map.empty()) {
-    error = "the configuration file " + options.configFile + " has no register rows to serve";
-    return false;
   }
   options.slave.map = std::move(map);
   options.iec101Config.station.groupCodes = config.groupCodes;
