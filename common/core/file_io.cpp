@@ -79,8 +79,11 @@ FileWriteResult WriteFileAtomically(const std::string& path, std::span<const uin
   std::string file;
   if (!WriteTarget(path, file)) return Failed(FileWriteStage::kCreate, ELOOP);
 
+  // A regular file keeps its mode; anything else in its place (a FIFO) is
+  // replaced by a new file.
   struct stat old {};
-  const mode_t mode = stat(file.c_str(), &old) == 0 ? (old.st_mode & 07777) : (newFileMode & ~Umask() & 0777);
+  const mode_t mode = stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777)
+                                                                            : (newFileMode & ~Umask() & 0777);
 
   std::string tmp = TemporaryTemplate(file);
   if (tmp.empty()) return Failed(FileWriteStage::kCreate, ENAMETOOLONG);

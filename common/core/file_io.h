@@ -35,7 +35,8 @@ struct FileWriteResult {
 // Replaces the file at path with content. When path is a symbolic link the
 // file it leads to is replaced and the link stays. A name longer than a
 // file name may be cannot be created (ENAMETOOLONG). A new file gets
-// newFileMode less the umask; a replaced file keeps its mode.
+// newFileMode less the umask; a replaced file keeps its mode (what is not a
+// regular file, a FIFO, is replaced by a new file).
 FileWriteResult WriteFileAtomically(const std::string& path, std::span<const uint8_t> content,
                                     mode_t newFileMode = 0666);
 

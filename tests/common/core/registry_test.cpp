@@ -135,6 +135,7 @@ TEST_F(RegistryTest, AFifoInPlaceOfAKeyFileIsAnAbsentKey) {
     fs::create_directories(file.parent_path());
     const test::Fifo fifo(file.string());
     ASSERT_TRUE(fifo.Made());
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
     RegistryKey key;
     ASSERT_TRUE(key.Create(c.hive, c.path));
     std::string value;
@@ -143,6 +144,10 @@ TEST_F(RegistryTest, AFifoInPlaceOfAKeyFileIsAnAbsentKey) {
     EXPECT_EQ(LoadRememberedText(key, c.hive, c.path, "COM port", 5, "COM1"), "COM1") << c.file;
     EXPECT_TRUE(fs::is_regular_file(file)) << c.file;
     EXPECT_EQ(Read(file), "\"COM port\"=sz:\"COM1\"\n") << c.file;
+    // A key file of the hive's own, not one that takes the FIFO's mode.
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.hive == RegistryHive::LocalMachine ? 0644u : 0600u) << c.file;
     EXPECT_FALSE(fifo.Unblocked()) << c.file;
   }
 }
