@@ -124,8 +124,7 @@ std::vector<Iec104Server::Out> Iec104Server::OnBytes(const uint8_t* data, size_t
           if (config_.flood) {
             station_.Note("flooding with TESTFR act, reading nothing more");
             flooding_ = true;
-            out = Emit(apdus);
-            return out;
+            return Emit(apdus);
           }
         } else if (apdu[2] == kStopDtAct) {
           station_.Note("STOPDT");
