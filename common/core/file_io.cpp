@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -33,6 +34,30 @@ bool WriteTarget(const std::string& path, std::string& target) {
   return false;
 }
 
+// The longest name a file may have in folder (255 bytes on the usual file
+// systems).
+size_t NameMax(const std::string& folder) {
+  const long max = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return max > 0 ? static_cast<size_t>(max) : NAME_MAX;
+}
+
+// The temporary file beside file, as a template for mkstemp:
+// "<name>.tmp.XXXXXX", the name cut short (at a character) where the whole
+// would pass the limit of a name's length. "" when the name itself is
+// longer than that limit.
+std::string TemporaryTemplate(const std::string& file) {
+  static constexpr char kSuffix[] = ".tmp.XXXXXX";
+  constexpr size_t kSuffixLength = sizeof kSuffix - 1;
+  const size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+  const std::string name = file.substr(folder.size());
+  const size_t nameMax = NameMax(folder);
+  if (name.size() > nameMax || nameMax <= kSuffixLength) return {};
+  size_t keep = std::min(name.size(), nameMax - kSuffixLength);
+  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return folder + name.substr(0, keep) + kSuffix;
+}
+
 mode_t Umask() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -41,16 +66,27 @@ mode_t Umask() {
 
 FileWriteResult Failed(FileWriteStage stage, int error) { return {stage, error}; }
 
+FileReadResult NotRegular(const struct stat& st) {
+  FileReadResult result;
+  result.notRegularFile = true;
+  result.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  return result;
+}
+
 }  // namespace
 
 FileWriteResult WriteFileAtomically(const std::string& path, std::span<const uint8_t> content, mode_t newFileMode) {
   std::string file;
   if (!WriteTarget(path, file)) return Failed(FileWriteStage::kCreate, ELOOP);
 
+  // A regular file keeps its mode; anything else in its place (a FIFO) is
+  // replaced by a new file.
   struct stat old {};
-  const mode_t mode = stat(file.c_str(), &old) == 0 ? (old.st_mode & 07777) : (newFileMode & ~Umask() & 0777);
+  const mode_t mode = stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777)
+                                                                            : (newFileMode & ~Umask() & 0777);
 
-  std::string tmp = file + ".tmp.XXXXXX";
+  std::string tmp = TemporaryTemplate(file);
+  if (tmp.empty()) return Failed(FileWriteStage::kCreate, ENAMETOOLONG);
   const int fd = mkstemp(tmp.data());
   if (fd < 0) return Failed(FileWriteStage::kCreate, errno);
 
@@ -77,10 +113,24 @@ FileWriteResult WriteFileAtomically(const std::string& path, std::span<const uin
 FileReadResult ReadFileBytes(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes) {
   FileReadResult result;
   bytes.clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file: opening a FIFO would wait for a writer, and a
+  // device never ends. The path is looked at before it is opened, so that
+  // no device is opened at all, and the opened file once more; the open
+  // itself does not wait.
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    result.error = errno;
+    return result;
+  }
+  if (!S_ISREG(st.st_mode)) return NotRegular(st);
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     result.error = errno;
     return result;
+  }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return NotRegular(st);
   }
   uint8_t buf[4096];
   for (;;) {

@@ -1,8 +1,9 @@
 // Whole-file reads and writes for the settings and configuration files.
 //
 // A write never destroys the file it replaces: the new content goes to a
-// temporary file beside it, which is flushed to the disk and only then
-// renamed over the old one. A write that fails anywhere (folder not
+// temporary file beside it ("<name>.tmp.XXXXXX", the name cut short where
+// the whole would pass the 255-byte limit of a file name), which is flushed
+// to the disk and only then renamed over the old one. A write that fails anywhere (folder not
 // writable, disk full) removes its temporary file and leaves the old file
 // as it was, byte for byte.
 #pragma once
@@ -32,8 +33,10 @@ struct FileWriteResult {
 };
 
 // Replaces the file at path with content. When path is a symbolic link the
-// file it leads to is replaced and the link stays. A new file gets
-// newFileMode less the umask; a replaced file keeps its mode.
+// file it leads to is replaced and the link stays. A name longer than a
+// file name may be cannot be created (ENAMETOOLONG). A new file gets
+// newFileMode less the umask; a replaced file keeps its mode (what is not a
+// regular file, a FIFO, is replaced by a new file).
 FileWriteResult WriteFileAtomically(const std::string& path, std::span<const uint8_t> content,
                                     mode_t newFileMode = 0666);
 
@@ -41,9 +44,13 @@ struct FileReadResult {
   bool ok = false;
   int error = 0;      // errno when not ok (ENOENT for a missing file)
   bool cut = false;   // the file is longer than maxBytes: only its start was read
+  bool notRegularFile = false;  // the path leads to a folder, FIFO, device or socket: not read
 };
 
-// Reads at most maxBytes of the file at path into bytes.
+// Reads at most maxBytes of the file at path into bytes. Only a regular
+// file (also behind a symbolic link) is read; anything else is refused at
+// once with notRegularFile, without waiting (a FIFO would wait for a writer)
+// and without opening a device.
 FileReadResult ReadFileBytes(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes);
 
 }  // namespace vqd

@@ -18,7 +18,7 @@ class MemoryStreamHost : public StreamBackend {
   explicit MemoryStreamHost(MemoryStream* stream) : stream_(stream) {}
   ~MemoryStreamHost() override { stream_->HostGone(); }
 
-  bool Send(const uint8_t* data, size_t len) override { return stream_->HostSend(data, len); }
+  bool Send(const uint8_t* data, size_t len, int64_t waitMs) override { return stream_->HostSend(data, len, waitMs); }
   StreamWait WaitReadable(int64_t timeoutMs) override { return stream_->HostWait(timeoutMs); }
   StreamRead Receive(uint8_t* data, size_t capacity, size_t& count) override {
     return stream_->HostReceive(data, capacity, count);
@@ -48,6 +48,7 @@ std::unique_ptr<StreamBackend> MemoryStream::Connect(int64_t timeoutMs) {
     reset_ = false;
     closedSeen_ = false;
     toHost_.clear();
+    hostBytesSent_ = 0;
     ++connections_;
   }
   if (device_) device_->OnConnect(*this);
@@ -83,6 +84,18 @@ std::vector<std::vector<uint8_t>> MemoryStream::HostSends() const {
   return hostSends_;
 }
 
+size_t MemoryStream::BytesToHost() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  size_t n = 0;
+  for (const Segment& s : toHost_) n += s.bytes.size();
+  return n;
+}
+
+void MemoryStream::SetHostSendLimit(size_t bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  hostSendLimit_ = bytes;
+}
+
 bool MemoryStream::HostConnected() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return connected_;
@@ -98,12 +111,25 @@ int MemoryStream::Connections() const {
   return connections_;
 }
 
-bool MemoryStream::HostSend(const uint8_t* data, size_t len) {
+bool MemoryStream::HostSend(const uint8_t* data, size_t len, int64_t waitMs) {
   std::vector<uint8_t> bytes(data, data + len);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!connected_ || reset_ || shutDown_) return false;
-    hostSends_.push_back(bytes);
+  Clock& clock = GetClock();
+  const int64_t deadline = clock.NowMs() + std::max<int64_t>(waitMs, 0);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!connected_ || reset_ || shutDown_) return false;
+      if (hostBytesSent_ <= hostSendLimit_ && len <= hostSendLimit_ - hostBytesSent_) {
+        hostBytesSent_ += len;
+        hostSends_.push_back(bytes);
+        break;
+      }
+    }
+    // The queues are full: wait for room, looking again in short steps so
+    // that a shutdown ends the wait at once.
+    const int64_t now = clock.NowMs();
+    if (now >= deadline) return false;
+    clock.SleepMs(std::min(deadline - now, kWaitStepMs));
   }
   if (device_) device_->OnData(*this, bytes);
   return true;

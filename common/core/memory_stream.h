@@ -4,13 +4,16 @@
 // The device sees every buffer the PC sends, as it was sent, and answers
 // with segments that arrive after a delay; the PC's Receive takes whatever
 // has arrived, joined as a TCP stream joins segments. Connect can be refused
-// at once, or left unanswered so that it waits out its whole time-out.
+// at once, or left unanswered so that it waits out its whole time-out. A
+// device can stop reading: once the queues are full, the PC's Send waits
+// for room on the clock, as long as it may, and fails.
 //
 // The PC's end may be used from one thread other than the device's (the
 // IEC 60870-5-104 worker): the queues are guarded by a lock that is never
 // held while the device is called.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -50,6 +53,11 @@ class MemoryStream {
   enum class Accept { Yes, Refuse, NoAnswer };
   void SetAccept(Accept accept) { accept_ = accept; }
   void SetConnectDelayMs(int64_t ms) { connectDelayMs_ = ms; }
+  // The device reads this many bytes of a connection and then no more: the
+  // connection's queues are full, and a Send that does not fit whole waits
+  // for room that never comes (the device sees nothing of it). SIZE_MAX,
+  // the default: the device reads everything.
+  void SetHostSendLimit(size_t bytes);
 
   // The PC's end; nullptr while a connection is open (one at a time) or
   // when the attempt fails. Waits on the clock as Accept says.
@@ -63,6 +71,8 @@ class MemoryStream {
 
   // What the PC sent: every Send as one buffer, in order.
   std::vector<std::vector<uint8_t>> HostSends() const;
+  // The device's bytes that the PC has not received yet, arrived or not.
+  size_t BytesToHost() const;
   bool HostConnected() const;
   bool HostHasShutDown() const;
   int Connections() const;
@@ -74,7 +84,7 @@ class MemoryStream {
     std::vector<uint8_t> bytes;
     bool close = false;
   };
-  bool HostSend(const uint8_t* data, size_t len);
+  bool HostSend(const uint8_t* data, size_t len, int64_t waitMs);
   StreamWait HostWait(int64_t timeoutMs);
   StreamRead HostReceive(uint8_t* data, size_t capacity, size_t& count);
   void HostShutdown();
@@ -94,6 +104,8 @@ class MemoryStream {
   bool reset_ = false;
   bool closedSeen_ = false;
   int connections_ = 0;
+  size_t hostSendLimit_ = SIZE_MAX;
+  size_t hostBytesSent_ = 0;  // of this connection
   std::deque<Segment> toHost_;
   std::vector<std::vector<uint8_t>> hostSends_;
 };

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -149,20 +148,21 @@ std::string DwordLine(const std::string& name, uint32_t value) {
   return line;
 }
 
-// Reads the key file as lines. A missing file is an empty key; any other
-// failure is reported, so that a rewrite never replaces what could not be
-// read.
+// A key file holds a few lines; one longer than this is not read.
+constexpr size_t kMaxKeyFileBytes = 1 << 20;
+
+// Reads the key file as lines. A missing file is an empty key, and so is
+// anything in its place that is not a regular file (a FIFO, whose reading
+// would wait for a writer without end; a device); any other failure, a
+// file too long among them, is reported, so that a rewrite never replaces
+// what could not be read.
 bool ReadLines(const std::string& file, std::vector<std::string>& lines) {
   lines.clear();
-  FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) return errno == ENOENT;
-  std::string content;
-  char buf[4096];
-  size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, got);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  if (!ok) return false;
+  std::vector<uint8_t> bytes;
+  const FileReadResult read = ReadFileBytes(file, kMaxKeyFileBytes, bytes);
+  if (!read.ok) return read.error == ENOENT || read.notRegularFile;
+  if (read.cut) return false;
+  const std::string content(bytes.begin(), bytes.end());
   size_t start = 0;
   while (start < content.size()) {
     size_t end = content.find('\n', start);
@@ -217,7 +217,8 @@ bool RegistryKey::Create(RegistryHive hive, const std::string& path) {
   if (!MakeFolders(folder, FolderMode(hive))) return false;
   const std::string file = folder + "/" + parts->back() + ".reg";
   // The key must be readable and writable, as a key opened with full access.
-  const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, FileMode(hive));
+  // The open does not wait, whatever is in the file's place.
+  const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, FileMode(hive));
   if (fd < 0) return false;
   close(fd);
   file_ = file;

@@ -19,6 +19,9 @@
 // when the file is rewritten, and every rewrite replaces the file
 // atomically; a key file that is a symbolic link is rewritten where the
 // link leads, and the link stays; a rewritten file keeps its permissions.
+// Anything in a key file's place that is not a regular file (a FIFO, a
+// device) is read as a key without values, without waiting, and a rewrite
+// replaces it with a key file.
 // Key path components and value names are compared exactly (case matters);
 // a component must be a plain name: not empty, ".", ".." or holding '/'.
 //

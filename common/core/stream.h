@@ -6,7 +6,9 @@
 // a connection gets is decided by the StreamConnector in force.
 //
 // An open stream has one owner at a time: the GUI thread, or the worker
-// thread that it was handed to. Nothing here locks on behalf of two users.
+// thread that it was handed to. Nothing here locks on behalf of two users;
+// the one call another thread may make while the owner uses the stream is
+// ShutdownSend (see there).
 #pragma once
 
 #include <cstddef>
@@ -44,18 +46,30 @@ enum class StreamRead {
   Failed,      // the connection failed
 };
 
+// How long a send waits for room in a full send queue unless it is told
+// otherwise.
+inline constexpr int64_t kStreamSendWaitMs = 1000;
+
 class StreamBackend {
  public:
   virtual ~StreamBackend() = default;
-  // Hands the whole buffer to the connection (waiting a short while when the
-  // send queue is full); false when the connection failed.
-  virtual bool Send(const uint8_t* data, size_t len) = 0;
-  bool Send(const std::vector<uint8_t>& data) { return Send(data.data(), data.size()); }
+  // Hands the whole buffer to the connection, waiting at most waitMs in all
+  // for room when the send queue is full (the peer has stopped reading);
+  // false when the connection failed, the room did not come in time, or the
+  // sending side is shut down (also while the send waits).
+  virtual bool Send(const uint8_t* data, size_t len, int64_t waitMs) = 0;
+  bool Send(const uint8_t* data, size_t len) { return Send(data, len, kStreamSendWaitMs); }
+  bool Send(const std::vector<uint8_t>& data, int64_t waitMs = kStreamSendWaitMs) {
+    return Send(data.data(), data.size(), waitMs);
+  }
   // Waits up to timeoutMs for something Receive can report.
   virtual StreamWait WaitReadable(int64_t timeoutMs) = 0;
   // Takes what has arrived, at most capacity bytes, without waiting.
   virtual StreamRead Receive(uint8_t* data, size_t capacity, size_t& count) = 0;
-  // Ends the sending side; receiving goes on until the peer closes.
+  // Ends the sending side; receiving goes on until the peer closes. It may
+  // come from another thread while the owner waits, sends or receives: a
+  // send that waits for room then fails at once (how a stop that gives up
+  // on a worker thread frees it).
   virtual void ShutdownSend() = 0;
 };
 

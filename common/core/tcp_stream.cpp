@@ -39,15 +39,15 @@ int PollFor(int fd, short events, int64_t timeoutMs, short& revents) {
   }
 }
 
-// How long a send waits for room in a full send queue.
-constexpr int64_t kSendWaitMs = 1000;
-
 class TcpStream : public StreamBackend {
  public:
   explicit TcpStream(int fd) : fd_(fd) {}
   ~TcpStream() override { close(fd_); }
 
-  bool Send(const uint8_t* data, size_t len) override {
+  // A shutdown of the sending side from another thread wakes the wait for
+  // room (the socket then polls writable) and the send after it fails.
+  bool Send(const uint8_t* data, size_t len, int64_t waitMs) override {
+    const int64_t deadline = SteadyMs() + std::max<int64_t>(waitMs, 0);
     size_t done = 0;
     while (done < len) {
       const ssize_t n = send(fd_, data + done, len - done, MSG_NOSIGNAL);
@@ -57,8 +57,9 @@ class TcpStream : public StreamBackend {
       }
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        const int64_t left = deadline - SteadyMs();
         short revents = 0;
-        if (PollFor(fd_, POLLOUT, kSendWaitMs, revents) <= 0 || !(revents & POLLOUT)) return false;
+        if (left <= 0 || PollFor(fd_, POLLOUT, left, revents) <= 0 || !(revents & POLLOUT)) return false;
         continue;
       }
       return false;

@@ -57,6 +57,7 @@ ConfigFileError ReadBasic(FieldReader& in, ConfigFileFields& f) {
     else if (hiddenSeen) return ConfigFileError::kHiddenRowNotLast;
     f.rows.push_back(std::move(row));
   }
+  if (ShownRowCount(f.rows) == 0) return ConfigFileError::kNoShownRows;
   if (IsMappedDeviceCode(f.deviceCode) && f.rows.size() < kMinMappedFileRows) return ConfigFileError::kTooFewMappedRows;
   if (!in.Byte(f.addressLow) || !in.Byte(f.lineMode1) || !in.Byte(f.cellSize) || !in.Byte(f.wiring)) {
     return BasicError(in);
@@ -222,6 +223,8 @@ std::string ConfigFileErrorText(ConfigFileError error) {
     case ConfigFileError::kTooManyRows: return "В файле больше 50 регистров.";
     case ConfigFileError::kHiddenRowNotLast: return "Скрытые регистры в файле стоят не в конце таблицы.";
     case ConfigFileError::kTooFewMappedRows: return "В файле меньше регистров, чем нужно для этой модели.";
+    case ConfigFileError::kNoShownRows: return "В файле нет ни одного видимого регистра.";
+    case ConfigFileError::kTooLong: return "Файл длиннее 1 МБ: это не файл конфигурации.";
   }
   return {};
 }

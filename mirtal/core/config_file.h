@@ -21,8 +21,9 @@
 //
 // A file has no header, version or checksum: where it ends tells which
 // parts it has. Decoding reads on as far as the file goes and reports the
-// last field it read in full; a file that ends inside the basic part, or
-// whose counts and lengths cannot be right, is refused as a whole.
+// last field it read in full; a file that ends inside the basic part, whose
+// counts and lengths cannot be right, or that has no row for the list, is
+// refused as a whole.
 #pragma once
 
 #include <cstddef>
@@ -45,8 +46,8 @@ inline constexpr int kEthernetLastField = 30;
 inline constexpr size_t kMaxFileRows = 50;
 // Group codes after those of the shown rows: one per tuning row.
 inline constexpr size_t kTuningGroupCodes = 9;
-// What a legitimate file can hold is far below this; a longer file is read
-// only this far.
+// What a legitimate file can hold is far below this; a longer file is
+// refused (kTooLong) without being decoded.
 inline constexpr size_t kMaxConfigFileBytes = 1 << 20;
 
 inline constexpr std::string_view kNetworkMarker = "IPconf:";
@@ -122,6 +123,8 @@ enum class ConfigFileError {
   kTooManyRows,        // more than 50 rows
   kHiddenRowNotLast,   // a shown row after a hidden one
   kTooFewMappedRows,   // a mapped model's file without the rows its table needs
+  kNoShownRows,        // no row for the list: none at all, or only hidden ones
+  kTooLong,            // longer than kMaxConfigFileBytes
 };
 
 struct ConfigFileDecoding {

@@ -141,11 +141,14 @@ void CMirtalDlg::OnBnClickedOpen() {
   const std::optional<QString> path = Ui().FileDialog(this, DatFileDialog(true));
   if (!path) return;
   std::vector<uint8_t> bytes;
-  if (!vqd::ReadFileBytes(LocalPath(*path), mirtal::kMaxConfigFileBytes, bytes).ok) {
+  const vqd::FileReadResult read = vqd::ReadFileBytes(LocalPath(*path), mirtal::kMaxConfigFileBytes, bytes);
+  if (!read.ok) {
     FileMessage(*this, kCannotCreate, *path);
     return;
   }
-  const mirtal::ConfigFileDecoding decoded = mirtal::DecodeConfigFile(bytes);
+  // A file longer than any configuration is not decoded from its start.
+  const mirtal::ConfigFileDecoding decoded =
+      read.cut ? mirtal::ConfigFileDecoding{mirtal::ConfigFileError::kTooLong, {}} : mirtal::DecodeConfigFile(bytes);
   if (decoded.error != mirtal::ConfigFileError::kNone) {
     FileMessage(*this, kCannotRead, *path, mirtal::ConfigFileErrorText(decoded.error));
     return;

@@ -20,6 +20,8 @@ using vqd::ArchiveReader;
 
 // Group codes after those of the shown rows: one per tuning row.
 constexpr size_t kTuningGroupCodes = 9;
+// A register table has at most 50 rows, the tuning rows included.
+constexpr uint8_t kMaxFileRows = 50;
 constexpr std::string_view kNetworkMarker = "IPconf:";
 
 // Items of the protocol combo (PollProtocol) that a file selects.
@@ -60,38 +62,43 @@ void MarkPrimedQ(std::string& name) {
   if (at != std::string::npos) name[at + 1] = 'f';
 }
 
-// Fields 1 to 7. The divisors of the shown rows come first, in file order,
-// so that a row's divisor has the row's index; those of hidden rows follow.
-bool ReadBasic(ArchiveReader& in, MonitorConfig& c) {
+// Fields 1 to 7, refused as a whole where they end early or where their
+// rows cannot be a register table: more than 50 rows, a shown row after a
+// hidden one (the tuning rows are hidden and come last), no row to poll.
+// Hidden rows coming last, the divisors in file order give each shown row
+// the divisor of its index.
+ConfigReadError ReadBasic(ArchiveReader& in, MonitorConfig& c) {
   uint32_t deviceCode = 0;
   uint8_t count = 0;
-  if (!in.Dword(deviceCode) || !in.Byte(count)) return false;
-  std::vector<std::string> hiddenDivisors;
+  if (!in.Dword(deviceCode) || !in.Byte(count)) return Refusal(in);
+  if (count > kMaxFileRows) return ConfigReadError::kTooManyRows;
+  bool hiddenSeen = false;
   for (int i = 0; i < count; ++i) {
     MonitorRow row;
     uint32_t hidden = 0;
     std::string divisor;
     if (!Text(in, row.name) || !Text(in, row.address) || !Text(in, row.size) || !in.Dword(hidden) ||
         !Text(in, divisor)) {
-      return false;
+      return Refusal(in);
     }
+    c.divisors.push_back(std::move(divisor));
     if (hidden != 0) {
-      hiddenDivisors.push_back(std::move(divisor));
+      hiddenSeen = true;
       continue;
     }
+    if (hiddenSeen) return ConfigReadError::kHiddenRowNotLast;
     MarkPrimedQ(row.name);
     if (c.rows.empty()) c.startRegister = RowAddress(row);
     c.rows.push_back(std::move(row));
-    c.divisors.push_back(std::move(divisor));
   }
-  c.divisors.insert(c.divisors.end(), hiddenDivisors.begin(), hiddenDivisors.end());
+  if (c.rows.empty()) return ConfigReadError::kNoRows;
 
   uint8_t addressLow = 0, lineMode = 0, cellSize = 0, wiring = 0;
-  if (!in.Byte(addressLow) || !in.Byte(lineMode) || !in.Byte(cellSize) || !in.Byte(wiring)) return false;
+  if (!in.Byte(addressLow) || !in.Byte(lineMode) || !in.Byte(cellSize) || !in.Byte(wiring)) return Refusal(in);
   c.deviceAddress = addressLow;
   SetLineTexts(lineMode, c);
   c.wiring = wiring;
-  return true;
+  return ConfigReadError::kNone;
 }
 
 // Fields 8 to 16; false where the file ends.
@@ -167,6 +174,10 @@ std::string ConfigReadErrorText(ConfigReadError error) {
     case ConfigReadError::kCannotOpen: return kCannotOpenConfigText;
     case ConfigReadError::kTruncated: return "Файл конфигурации обрывается в описании регистров или настроек порта";
     case ConfigReadError::kStringPastEnd: return "Длина текста в файле конфигурации больше самого файла";
+    case ConfigReadError::kTooManyRows: return "В файле конфигурации больше 50 регистров";
+    case ConfigReadError::kHiddenRowNotLast: return "Скрытые регистры в файле конфигурации стоят не в конце таблицы";
+    case ConfigReadError::kNoRows: return "В файле конфигурации нет ни одного регистра для опроса";
+    case ConfigReadError::kTooLong: return "Файл конфигурации длиннее 1 МБ";
   }
   return {};
 }
@@ -210,10 +221,8 @@ ConfigReadResult ReadMonitorConfig(std::span<const uint8_t> bytes, std::string_v
   MonitorConfig loaded;
   CarryUserSettings(config, loaded);
   ArchiveReader in(bytes);
-  if (!ReadBasic(in, loaded)) {
-    result.error = Refusal(in);
-    return result;
-  }
+  result.error = ReadBasic(in, loaded);
+  if (result.error != ConfigReadError::kNone) return result;
   loaded.configFileName = fileName;
   result.lastField = 7;
   uint8_t protocol2 = 0;
@@ -238,8 +247,11 @@ void CarryUserSettings(const MonitorConfig& from, MonitorConfig& to) {
 
 bool LoadMonitorConfig(const std::string& path, MonitorConfig& config, std::string& error) {
   std::vector<uint8_t> bytes;
+  const vqd::FileReadResult read = vqd::ReadFileBytes(path, kMaxMonitorConfigBytes, bytes);
   ConfigReadError failure = ConfigReadError::kCannotOpen;
-  if (vqd::ReadFileBytes(path, kMaxMonitorConfigBytes, bytes).ok) {
+  if (read.ok && read.cut) {
+    failure = ConfigReadError::kTooLong;
+  } else if (read.ok) {
     const std::string fileName = std::filesystem::path(path).filename().string();
     failure = ReadMonitorConfig(bytes, fileName, config).error;
   }

@@ -20,8 +20,10 @@
 //
 // The monitor reads what it polls with and skips the rest. A file has no
 // header or version: where it ends tells which parts it has. A file that
-// ends inside fields 1 to 7 (or whose texts there reach past its end) is
-// refused as a whole; one that ends later is taken as far as it goes.
+// ends inside fields 1 to 7 (or whose texts there reach past its end), whose
+// rows cannot be a register table (more than 50, a shown row after a hidden
+// one) or that has no row to poll is refused as a whole; one that ends
+// later is taken as far as it goes.
 //
 // Reading always starts from a fresh configuration (the main dialog's
 // defaults), and the caller's configuration is replaced only when the file
@@ -40,7 +42,8 @@
 
 namespace quenor {
 
-// A legitimate file is a few kilobytes; a longer one is read only this far.
+// A legitimate file is a few kilobytes; a longer one than this is refused
+// (kTooLong), not decoded from its start.
 inline constexpr size_t kMaxMonitorConfigBytes = 1 << 20;
 
 // Why a file is not taken.
@@ -49,6 +52,10 @@ enum class ConfigReadError {
   kCannotOpen,      // the file cannot be opened or read
   kTruncated,       // it ends inside fields 1 to 7
   kStringPastEnd,   // a text in fields 1 to 7 is longer than the rest of the file
+  kTooManyRows,     // more rows than a register table has
+  kHiddenRowNotLast,  // a shown row after a hidden one
+  kNoRows,          // no row to poll: none at all, or only hidden ones
+  kTooLong,         // longer than kMaxMonitorConfigBytes
 };
 
 // The message box of a file that is not taken: the text of its error with

@@ -44,6 +44,7 @@ struct Iec104Client::Worker {
   int emptyWaits = 0;
   int64_t oldestUnacknowledged = -1;  // when the oldest unacknowledged I-frame came; -1: none
   int64_t clockSentAt = -1;           // a clock command awaits its confirmation
+  int64_t sendUntil = 0;              // the sends of this pass wait for room until then
   uint8_t lastApduCause = 0;
   uint8_t lastParsedType = 0;
   bool firstRead = true;  // the read mode's first read goes to the block planned at Start
@@ -52,8 +53,11 @@ struct Iec104Client::Worker {
 
   vqd::StreamBackend* Stream() { return c.stream_.get(); }
 
+  // The sends that follow share kSendBudgetMs of waiting for room.
+  void NewSendBudget() { sendUntil = clock.NowMs() + kSendBudgetMs; }
+
   void Send(const std::vector<uint8_t>& frame) {
-    if (Stream()) Stream()->Send(frame);
+    if (Stream()) Stream()->Send(frame, std::max<int64_t>(sendUntil - clock.NowMs(), 0));
   }
 
   void SendI(const std::vector<uint8_t>& asdu) {
@@ -147,6 +151,7 @@ struct Iec104Client::Worker {
       size_t n = 0;
       s->Receive(buffer.data(), buffer.size(), n);
     }
+    std::lock_guard<std::mutex> lock(c.streamMutex_);
     c.stream_.reset();
   }
 
@@ -269,6 +274,9 @@ struct Iec104Client::Worker {
     reassembler.Feed(buffer.data(), used);
     std::vector<uint8_t> apdu;
     for (;;) {
+      // A batch holds hundreds of APDUs: a finish request ends it between
+      // two of them.
+      if (c.finished_) return;
       const ApduReassembler::Result r = reassembler.Next(apdu);
       if (r == ApduReassembler::Result::NeedMore) break;
       if (r == ApduReassembler::Result::Bad) {
@@ -303,6 +311,7 @@ struct Iec104Client::Worker {
   void Loop() {
     while (!c.finished_) {
       if (!Stream()) break;
+      NewSendBudget();
       if (Wait(kWaitMs) == vqd::StreamWait::Failed) {
         EndConnection();
         break;
@@ -337,7 +346,9 @@ struct Iec104Client::Worker {
       }
       clock.SleepMs(0);
     }
-    if (Stream()) {
+    // A worker that Stop gave up leaves the connection to Stop.
+    if (Stream() && !c.givenUp_) {
+      NewSendBudget();
       if (!stopping) Send(BuildUFrame(kStopDtAct));
       clock.SleepMs(kEndWaitMs);
       CloseConnection();
@@ -348,9 +359,8 @@ struct Iec104Client::Worker {
 
 Iec104Client::~Iec104Client() {
   if (!thread_.joinable()) return;
-  finished_ = true;
-  vqd::ClockOutsideWait outside(*clock_);
-  thread_.join();
+  GiveUp();
+  Stop();
 }
 
 bool Iec104Client::Start(std::unique_ptr<vqd::StreamBackend> stream, Iec104Setup setup) {
@@ -359,6 +369,7 @@ bool Iec104Client::Start(std::unique_ptr<vqd::StreamBackend> stream, Iec104Setup
   setup_ = std::move(setup);
   clock_ = &vqd::GetClock();
   finished_ = false;
+  givenUp_ = false;
   stopRequest_ = false;
   clockRequest_ = false;
   {
@@ -391,16 +402,21 @@ void Iec104Client::Stop() {
   }
   stopRequest_ = true;
   for (int i = 0; i < kStopSteps && !finished_; ++i) clock_->SleepMs(kStopStepMs);
-  // Still running: it is told to finish and leaves within one wait step.
-  finished_ = true;
+  // Still running (no STOPDT con came, or the station floods and does not
+  // read what the worker sends): it is given up, and the connection's
+  // sending side is shut down first, so that a send waiting for room fails
+  // at once. The worker then leaves within one wait step.
+  if (!finished_) GiveUp();
+  if (givenUp_) {
+    std::lock_guard<std::mutex> lock(streamMutex_);
+    if (stream_) stream_->ShutdownSend();
+  }
   {
     vqd::ClockOutsideWait outside(*clock_);
     thread_.join();
   }
-  if (stream_) {
-    stream_->ShutdownSend();
-    stream_.reset();
-  }
+  // A worker that ended by itself has closed the connection.
+  stream_.reset();
 }
 
 std::optional<Iec104Batch> Iec104Client::TakeBatch() {

@@ -12,9 +12,14 @@
 // under one lock, which the GUI thread takes in TakeBatch and around its
 // request planner. The worker never waits for the GUI thread: the hooks it calls
 // must return at once (post to the GUI thread), and are called without
-// the lock. Stop raises the stop request, waits for the worker in 100 ms
-// steps (at most 51), then tells it to finish, joins it, and only then
-// closes the connection if the worker has not.
+// the lock. Stop raises the stop request and waits for the worker in
+// 100 ms steps (at most 51). A worker still running then is given up: Stop
+// tells it to finish and shuts the connection's sending side down before it
+// joins it, so that a send waiting for room fails at once; the worker leaves
+// without its end sequence and Stop closes the connection. The worker looks
+// at the finished flag between the APDUs it answers, and the sends of one
+// pass wait for room at most kSendBudgetMs in all, so that a station that
+// floods and stops reading holds neither it nor Stop.
 #pragma once
 
 #include <atomic>
@@ -97,6 +102,10 @@ class Iec104Client {
   static constexpr int kStopSteps = 51;
   // How often the worker's waits look at the finished flag.
   static constexpr int64_t kWakeStepMs = 100;
+  // The sends of one pass wait at most this long in all for room in a full
+  // send queue (a station that has stopped reading); later ones fail at
+  // once.
+  static constexpr int64_t kSendBudgetMs = 1000;
   static constexpr size_t kReceiveBufferSize = 5000;
 
   Iec104Client() = default;
@@ -122,10 +131,12 @@ class Iec104Client {
   // The clock button: the worker sends C_CS_NA_1 on its next pass.
   void RequestClock() { clockRequest_ = true; }
   // The stop handshake (GUI thread); returns with the worker ended and the
-  // connection closed. Does nothing when no worker was started.
+  // connection closed, at most about a second after its wait. Does nothing
+  // when no worker was started.
   void Stop();
-  // The dialog's window goes away: the worker is told to finish at once.
-  void Finish() { finished_ = true; }
+  // The dialog's window goes away: the worker is given up at once, as Stop
+  // gives it up after its wait.
+  void Finish() { GiveUp(); }
 
   bool Running() const { return thread_.joinable(); }
   bool Finished() const { return finished_; }
@@ -140,7 +151,15 @@ class Iec104Client {
  private:
   struct Worker;
   void Run();
+  // Tells the worker to finish at once, leaving the connection to Stop.
+  void GiveUp() {
+    givenUp_ = true;
+    finished_ = true;
+  }
 
+  // The worker uses the connection without a lock; streamMutex_ guards only
+  // its end (the worker closing it) against Stop shutting it down meanwhile.
+  std::mutex streamMutex_;
   std::unique_ptr<vqd::StreamBackend> stream_;
   Iec104Setup setup_;
   vqd::Clock* clock_ = nullptr;
@@ -148,6 +167,7 @@ class Iec104Client {
   std::atomic<bool> stopRequest_{false};
   std::atomic<bool> finished_{true};
   std::atomic<bool> clockRequest_{false};
+  std::atomic<bool> givenUp_{false};
 
   std::mutex mutex_;
   bool newData_ = false;

@@ -35,6 +35,9 @@ void Check(const MonitorConfig& c, const ConfigReadResult& r) {
   // A group code for every row; a divisor for every row of the file, the
   // month-and-day row the only one without its own.
   if (c.groupCodes.size() != c.rows.size() || c.divisors.size() + 1 < c.rows.size()) std::abort();
+  // A row to poll, and no more than a register table has (with the
+  // month-and-day row put back).
+  if (c.rows.empty() || c.rows.size() > 51) std::abort();
   if (r.lastField < 7 || r.lastField > 25 || c.configFileName != "fuzz.dat") std::abort();
   if (c.protocol && *c.protocol > 4) std::abort();
   RequestPlan plan;

@@ -32,7 +32,15 @@ void Iec104Server::Reset() {
   unacknowledged_.clear();
   started_ = false;
   closed_ = false;
+  flooding_ = false;
   nextCyclicMs_ = INT64_MAX;
+}
+
+std::vector<uint8_t> Iec104Server::FloodBurst() {
+  std::vector<uint8_t> burst;
+  const std::vector<uint8_t> test = BuildUFrame(kTestFrAct);
+  for (int i = 0; i < 1000; ++i) burst.insert(burst.end(), test.begin(), test.end());
+  return burst;
 }
 
 void Iec104Server::SendI(const std::vector<uint8_t>& asdu, int64_t nowMs, std::vector<std::vector<uint8_t>>& apdus) {
@@ -88,7 +96,7 @@ std::vector<Iec104Server::Out> Iec104Server::Emit(const std::vector<std::vector<
 
 std::vector<Iec104Server::Out> Iec104Server::OnBytes(const uint8_t* data, size_t len, int64_t nowMs) {
   std::vector<Out> out;
-  if (closed_) return out;
+  if (closed_ || flooding_) return out;
   reassembler_.Feed(data, len);
   std::vector<std::vector<uint8_t>> apdus;
   std::vector<uint8_t> apdu;
@@ -113,6 +121,11 @@ std::vector<Iec104Server::Out> Iec104Server::OnBytes(const uint8_t* data, size_t
           started_ = true;
           if (config_.cyclicPeriodMs > 0) nextCyclicMs_ = nowMs + config_.cyclicPeriodMs;
           if (config_.testFrame) apdus.push_back(BuildUFrame(kTestFrAct));
+          if (config_.flood) {
+            station_.Note("flooding with TESTFR act, reading nothing more");
+            flooding_ = true;
+            return Emit(apdus);
+          }
         } else if (apdu[2] == kStopDtAct) {
           station_.Note("STOPDT");
           apdus.push_back(BuildUFrame(kStopDtCon));
@@ -197,21 +210,49 @@ void Iec104MemoryDevice::ScheduleTimeLocked(MemoryStream& stream) {
   });
 }
 
-void Iec104MemoryDevice::OnConnect(MemoryStream&) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  ++connection_;
-  scheduledFor_ = INT64_MAX;
-  server_.Reset();
+void Iec104MemoryDevice::OnConnect(MemoryStream& stream) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++connection_;
+    scheduledFor_ = INT64_MAX;
+    bytesRead_ = 0;
+    server_.Reset();
+  }
+  stream.SetHostSendLimit(SIZE_MAX);
 }
 
 void Iec104MemoryDevice::OnData(MemoryStream& stream, const std::vector<uint8_t>& data) {
   std::vector<Iec104Server::Out> outs;
+  bool floodBegins = false;
+  size_t limit = 0;
+  int connection = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    const bool flooding = server_.Flooding();
+    if (!flooding) bytesRead_ += data.size();
     outs = server_.OnBytes(data.data(), data.size(), GetClock().NowMs());
     ScheduleTimeLocked(stream);
+    floodBegins = !flooding && server_.Flooding();
+    limit = bytesRead_ + kFloodQueueBytes;
+    connection = connection_;
   }
+  // The station stops reading: the PC's sends fill the queues.
+  if (floodBegins) stream.SetHostSendLimit(limit);
   Deliver(stream, outs);
+  if (floodBegins) Pour(stream, connection);
+}
+
+// Keeps a burst of TESTFR act on its way to the PC, on the virtual clock,
+// for as long as the connection lasts.
+void Iec104MemoryDevice::Pour(MemoryStream& stream, int connection) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (connection != connection_) return;
+  }
+  if (!stream.HostConnected()) return;
+  const std::vector<uint8_t> burst = Iec104Server::FloodBurst();
+  if (stream.BytesToHost() < burst.size()) stream.PeerSend(burst);
+  if (clock_) clock_->Schedule(Iec104Server::kFloodEveryMs, [this, &stream, connection] { Pour(stream, connection); });
 }
 
 // ---- on loopback -------------------------------------------------------------------
@@ -237,11 +278,23 @@ void Iec104TcpServer::Queue(const std::vector<Iec104Server::Out>& outs, int64_t 
   std::stable_sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) { return a.due < b.due; });
 }
 
+// A burst of TESTFR act while the socket takes it; one that has been shut
+// by the PC ends the connection.
+void Iec104TcpServer::Pour(int64_t now) {
+  if (client_ < 0 || !server_.Flooding() || now < nextPourMs_) return;
+  nextPourMs_ = now + Iec104Server::kFloodEveryMs;
+  const std::vector<uint8_t> burst = Iec104Server::FloodBurst();
+  if (send(client_, burst.data(), burst.size(), MSG_NOSIGNAL) < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+    DropClient();
+  }
+}
+
 void Iec104TcpServer::Serve(int timeoutMs) {
   Clock& clock = GetClock();
   const int64_t end = clock.NowMs() + timeoutMs;
   for (;;) {
     int64_t now = clock.NowMs();
+    Pour(now);
     if (client_ >= 0) Queue(server_.OnTime(now), now);
     while (client_ >= 0 && !pending_.empty() && pending_.front().due <= now) {
       const Pending p = pending_.front();
@@ -256,7 +309,11 @@ void Iec104TcpServer::Serve(int timeoutMs) {
     int64_t wait = end - now;
     if (!pending_.empty()) wait = std::min(wait, pending_.front().due - now);
     if (client_ >= 0) wait = std::min(wait, server_.NextDueMs() - now);
-    pollfd fds[2] = {{listen_, POLLIN, 0}, {client_, POLLIN, 0}};
+    // A flooding station reads nothing: it only hears of the connection's
+    // end (errors and hang-ups are reported without being asked for).
+    const bool flooding = client_ >= 0 && server_.Flooding();
+    if (flooding) wait = std::min(wait, nextPourMs_ - now);
+    pollfd fds[2] = {{listen_, POLLIN, 0}, {client_, static_cast<short>(flooding ? 0 : POLLIN), 0}};
     const int r = poll(fds, client_ >= 0 ? 2 : 1, static_cast<int>(std::clamp<int64_t>(wait, 0, 1000)));
     if (r <= 0) continue;
     // fds[1] tells about the connection that was polled: once a new one
@@ -272,6 +329,10 @@ void Iec104TcpServer::Serve(int timeoutMs) {
         server_.Reset();
         replaced = true;
       }
+    }
+    if (client_ >= 0 && !replaced && flooding && (fds[1].revents & (POLLHUP | POLLERR))) {
+      DropClient();
+      continue;
     }
     if (client_ >= 0 && !replaced && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
       uint8_t buf[2048];

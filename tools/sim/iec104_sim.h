@@ -7,7 +7,8 @@
 //
 // Faults on demand: APDUs split over several segments or joined into one,
 // the connection closed after so many I-frames, negative confirmations or
-// refusals, silence, and a TESTFR act of its own.
+// refusals, silence, a TESTFR act of its own, and a flood of TESTFR act
+// from a station that has stopped reading.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,9 @@ struct Iec104SimConfig {
   int closeAfter = 0;          // > 0: closes after sending this many I-frames
   bool silent = false;         // takes everything, answers nothing
   bool testFrame = false;      // sends TESTFR act after its STARTDT con
+  // After its STARTDT con: TESTFR act without end, and nothing more read,
+  // so that what the PC sends fills the connection's queues.
+  bool flood = false;
 };
 
 // One connection's station, independent of the transport.
@@ -58,6 +62,12 @@ class Iec104Server {
   // When OnTime has something to do; INT64_MAX: nothing.
   int64_t NextDueMs() const;
 
+  // The flood has begun: the station reads nothing more, and the transport
+  // sends FloodBurst() every kFloodEveryMs while there is room.
+  bool Flooding() const { return flooding_; }
+  static std::vector<uint8_t> FloodBurst();
+  static constexpr int64_t kFloodEveryMs = 10;
+
   int IFramesSent() const { return iSent_; }
   int IFramesReceived() const { return iReceived_; }
   int SFramesReceived() const { return sReceived_; }
@@ -78,6 +88,7 @@ class Iec104Server {
   std::deque<std::pair<uint16_t, int64_t>> unacknowledged_;  // N(S), when sent
   bool started_ = false;
   bool closed_ = false;
+  bool flooding_ = false;
   int64_t nextCyclicMs_ = INT64_MAX;
   int iSent_ = 0;
   int iReceived_ = 0;
@@ -105,12 +116,17 @@ class Iec104MemoryDevice : public StreamDevice {
  private:
   void Deliver(MemoryStream& stream, const std::vector<Iec104Server::Out>& outs);
   void ScheduleTimeLocked(MemoryStream& stream);
+  void Pour(MemoryStream& stream, int connection);
 
   std::mutex mutex_;
   Iec104Server server_;
   VirtualClock* clock_;
   int64_t scheduledFor_ = INT64_MAX;
   int connection_ = 0;
+  size_t bytesRead_ = 0;  // of this connection
+  // What the memory connection's queues take of the PC's sends once the
+  // flooding station has stopped reading: ten answers of 6 bytes.
+  static constexpr size_t kFloodQueueBytes = 60;
 };
 
 // The station on 127.0.0.1 (one connection at a time; a new one replaces
@@ -137,12 +153,14 @@ class Iec104TcpServer {
   };
   void Queue(const std::vector<Iec104Server::Out>& outs, int64_t now);
   void DropClient();
+  void Pour(int64_t now);
 
   Iec104Server server_;
   int listen_ = -1;
   int client_ = -1;
   uint16_t port_ = 0;
   std::deque<Pending> pending_;
+  int64_t nextPourMs_ = 0;
 };
 
 }  // namespace vqd::sim

@@ -52,7 +52,8 @@ const char* ModbusUsage() {
          "  --iec-silent      never answer\n"
          "  --iec-split N     IEC-104: every APDU in N segments\n"
          "  --iec-join        IEC-104: the APDUs of one answer in one segment\n"
-         "  --iec-close-after N  IEC-104: close after sending N I-frames\n";
+         "  --iec-close-after N  IEC-104: close after sending N I-frames\n"
+         "  --iec-flood       IEC-104: after STARTDT, TESTFR act without end, reading nothing more\n";
 }
 
 // The IEC options; false when argv[i] is none of them or its value is wrong.
@@ -67,6 +68,7 @@ bool ParseIecOption(int argc, char** argv, int& i, ModbusOptions& options) {
   else if (a == "--iec-negative") c1.station.negative = c4.station.negative = true;
   else if (a == "--iec-silent") c1.silent = c4.silent = true;
   else if (a == "--iec-join") c4.joinApdus = true;
+  else if (a == "--iec-flood") c4.flood = true;
   else {
     static constexpr std::string_view kWithValue[] = {"--iec104", "--iec-sizes",  "--iec-type",  "--iec-cyclic",
                                                       "--iec-e5", "--iec-refuse", "--iec-split", "--iec-close-after"};
@@ -190,7 +192,8 @@ bool ApplyConfigFile(ModbusOptions& options, std::string& error) {
     return false;
   }
   quenor::MonitorConfig config;
-  const quenor::ConfigReadError refused = quenor::ReadMonitorConfig(bytes, options.configFile, config).error;
+  const quenor::ConfigReadError refused =
+      read.cut ? quenor::ConfigReadError::kTooLong : quenor::ReadMonitorConfig(bytes, options.configFile, config).error;
   if (refused != quenor::ConfigReadError::kNone) {
     error = "the configuration file " + options.configFile + " is not taken: " + quenor::ConfigReadErrorText(refused);
     return false;
@@ -198,10 +201,6 @@ bool ApplyConfigFile(ModbusOptions& options, std::string& error) {
   std::vector<ModbusRegister> map;
   for (const quenor::MonitorRow& row : config.rows) {
     map.push_back({row.name, quenor::RowAddress(row), quenor::RowSize(row)});
-  }
-  if (map.empty()) {
-    error = "the configuration file " + options.configFile + " has no register rows to serve";
-    return false;
   }
   options.slave.map = std::move(map);
   options.iec101Config.station.groupCodes = config.groupCodes;

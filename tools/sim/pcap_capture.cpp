@@ -120,8 +120,8 @@ void PcapWriter::HostFin() {
   ++hostSeq_;
 }
 
-bool CaptureStream::Send(const uint8_t* data, size_t len) {
-  const bool ok = inner_->Send(data, len);
+bool CaptureStream::Send(const uint8_t* data, size_t len, int64_t waitMs) {
+  const bool ok = inner_->Send(data, len, waitMs);
   if (ok) writer_.Segment(true, data, len);
   return ok;
 }

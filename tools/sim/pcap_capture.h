@@ -47,7 +47,7 @@ class PcapWriter {
 class CaptureStream : public StreamBackend {
  public:
   CaptureStream(std::unique_ptr<StreamBackend> inner, PcapWriter& writer) : inner_(std::move(inner)), writer_(writer) {}
-  bool Send(const uint8_t* data, size_t len) override;
+  bool Send(const uint8_t* data, size_t len, int64_t waitMs) override;
   StreamWait WaitReadable(int64_t timeoutMs) override { return inner_->WaitReadable(timeoutMs); }
   StreamRead Receive(uint8_t* data, size_t capacity, size_t& count) override;
   void ShutdownSend() override;

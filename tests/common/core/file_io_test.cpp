@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fifo.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scoped_env.h"
 
@@ -154,6 +155,52 @@ TEST_F(FileIo, ReadsUpToTheCap) {
 
   r = ReadFileBytes(dir_.Path(), 100, bytes);  // a folder
   EXPECT_FALSE(r.ok);
+}
+
+// Only a regular file is read: a FIFO (whose opening would wait for a
+// writer without end), a device or a folder is refused at once, also behind
+// a symbolic link.
+TEST_F(FileIo, ReadsNothingButARegularFile) {
+  const test::Fifo fifo(Path("pipe.dat").string());
+  ASSERT_TRUE(fifo.Made());
+  fs::create_symlink("pipe.dat", Path("to-pipe.dat"));
+  for (const std::string& path : {fifo.Path(), Path("to-pipe.dat").string(), std::string("/dev/zero"),
+                                 std::string("/dev/null"), dir_.Path()}) {
+    Bytes bytes = {1};
+    const FileReadResult r = ReadFileBytes(path, 100, bytes);
+    EXPECT_FALSE(r.ok) << path;
+    EXPECT_TRUE(r.notRegularFile) << path;
+    EXPECT_TRUE(bytes.empty()) << path;
+  }
+  EXPECT_FALSE(fifo.Unblocked());
+}
+
+// A file name may have up to 255 bytes; the temporary file beside it must
+// fit that limit too, whatever the name's length.
+TEST_F(FileIo, WritesUnderNamesUpToTheLongestThereIs) {
+  // "я" is two bytes: 125 of them and "a.dat" are 255 bytes.
+  std::string cyrillic;
+  for (int i = 0; i < 125; ++i) cyrillic += "я";
+  cyrillic += "a.dat";
+  for (const std::string& name : {std::string(240, 'a') + ".dat", std::string(241, 'b') + ".dat",
+                                 std::string(246, 'c') + ".dat", std::string(251, 'd') + ".dat", cyrillic}) {
+    const fs::path file = fs::path(dir_.Path()) / name;
+    ASSERT_LE(name.size(), 255u);
+    const FileWriteResult r = WriteFileAtomically(file.string(), Content(100, 4));
+    EXPECT_TRUE(r.ok()) << name.size() << " bytes: errno " << r.error;
+    EXPECT_EQ(Slurp(file), Content(100, 4)) << name.size();
+    // Replaced again: nothing is left beside it.
+    EXPECT_TRUE(WriteFileAtomically(file.string(), Content(50, 5)).ok()) << name.size();
+    EXPECT_EQ(Slurp(file), Content(50, 5)) << name.size();
+    fs::remove(file);
+    EXPECT_EQ(EntriesIn(dir_.Path()), 0u) << name.size();
+  }
+  // One byte more is no name: the file cannot be created.
+  const FileWriteResult tooLong =
+      WriteFileAtomically((fs::path(dir_.Path()) / std::string(256, 'e')).string(), Content(1, 0));
+  EXPECT_EQ(tooLong.stage, FileWriteStage::kCreate);
+  EXPECT_EQ(tooLong.error, ENAMETOOLONG);
+  EXPECT_EQ(EntriesIn(dir_.Path()), 0u);
 }
 
 }  // namespace

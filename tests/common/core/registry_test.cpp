@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/fifo.h"
 #include "tests/support/scoped_env.h"
 
 namespace vqd {
@@ -114,6 +115,41 @@ TEST_F(RegistryTest, RememberedTextFallsBackAndReplacesWhatDoesNotFit) {
   EXPECT_EQ(LoadRememberedText(key, RegistryHive::LocalMachine, "Software\\ConfVQD_LED", "COM port", 5, "COM2"), "COM2");
   EXPECT_FALSE(StoreRememberedText(key, RegistryHive::LocalMachine, "Software\\ConfVQD_LED", "COM port", "COM3"));
   EXPECT_EQ(Read(dir_ / "machine"), "in the way");
+}
+
+// A FIFO where a key file belongs (reading it would wait for a writer
+// without end) is a key without values: the program starts with the
+// fallback, which replaces the FIFO with a key file of its own.
+TEST_F(RegistryTest, AFifoInPlaceOfAKeyFileIsAnAbsentKey) {
+  const struct {
+    RegistryHive hive;
+    const char* hiveFolder;
+    const char* path;
+    const char* file;
+  } cases[] = {
+      {RegistryHive::LocalMachine, "HKEY_LOCAL_MACHINE", "Software\\ConfVQD_LED", "Software/ConfVQD_LED.reg"},
+      {RegistryHive::CurrentUser, "HKEY_CURRENT_USER", "Software\\MirtalParam", "Software/MirtalParam.reg"},
+  };
+  for (const auto& c : cases) {
+    const fs::path file = KeyFile(c.hiveFolder, c.file);
+    fs::create_directories(file.parent_path());
+    const test::Fifo fifo(file.string());
+    ASSERT_TRUE(fifo.Made());
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    RegistryKey key;
+    ASSERT_TRUE(key.Create(c.hive, c.path));
+    std::string value;
+    EXPECT_FALSE(key.QueryString("COM port", value, 5)) << c.file;
+    key.Close();
+    EXPECT_EQ(LoadRememberedText(key, c.hive, c.path, "COM port", 5, "COM1"), "COM1") << c.file;
+    EXPECT_TRUE(fs::is_regular_file(file)) << c.file;
+    EXPECT_EQ(Read(file), "\"COM port\"=sz:\"COM1\"\n") << c.file;
+    // A key file of the hive's own, not one that takes the FIFO's mode.
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.hive == RegistryHive::LocalMachine ? 0644u : 0600u) << c.file;
+    EXPECT_FALSE(fifo.Unblocked()) << c.file;
+  }
 }
 
 TEST_F(RegistryTest, CreateSetAndQueryRoundTrip) {

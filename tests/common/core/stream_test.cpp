@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "common/core/clock.h"
@@ -87,6 +89,86 @@ TEST_F(MemoryConnection, RefusedUnansweredAndReset) {
   ReceiveAll(*s, r);
   EXPECT_EQ(r, StreamRead::Failed);
   EXPECT_EQ(connector.Requests().size(), 3u);
+}
+
+// A device that stops reading: what does not fit waits for room on the
+// clock and fails; the device never sees it.
+TEST_F(MemoryConnection, APeerThatStopsReading) {
+  stream.SetHostSendLimit(5);
+  auto s = stream.Connect(1000);
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(s->Send(Bytes{1, 2, 3}));
+  EXPECT_TRUE(s->Send(Bytes{4, 5}, 0));
+  const int64_t t0 = clock.NowMs();
+  EXPECT_FALSE(s->Send(Bytes{6}));
+  EXPECT_EQ(clock.NowMs() - t0, kStreamSendWaitMs);
+  EXPECT_FALSE(s->Send(Bytes{6}, 250));
+  EXPECT_EQ(clock.NowMs() - t0, kStreamSendWaitMs + 250);
+  EXPECT_EQ(stream.HostSends(), (std::vector<Bytes>{{1, 2, 3}, {4, 5}}));
+  // Its own segments still come: its answers to what it read, then more.
+  stream.PeerSend({7, 8});
+  EXPECT_EQ(stream.BytesToHost(), 7u);
+  StreamRead r;
+  EXPECT_EQ(ReceiveAll(*s, r), (Bytes{3, 2, 1, 5, 4, 7, 8}));
+  EXPECT_EQ(stream.BytesToHost(), 0u);
+}
+
+// A shutdown from another thread ends a send that waits for room at once,
+// on the memory stream (on the virtual clock) and on a TCP socket.
+TEST(StreamShutdown, EndsASendWaitingForRoom) {
+  {
+    VirtualClock clock;
+    ScopedClock useClock{&clock};
+    MemoryStream stream;
+    stream.SetHostSendLimit(0);
+    std::unique_ptr<StreamBackend> s = stream.Connect(1000);
+    ASSERT_TRUE(s);
+    std::atomic<int64_t> endedAt{-1};
+    clock.ThreadStarting();
+    std::thread sender([&] {
+      EXPECT_FALSE(s->Send(Bytes{1}, 60000));
+      endedAt = clock.NowMs();
+      clock.ThreadEnded();
+    });
+    clock.SleepMs(500);
+    s->ShutdownSend();
+    {
+      ClockOutsideWait outside(clock);
+      sender.join();
+    }
+    EXPECT_GE(endedAt, 500);
+    EXPECT_LT(endedAt, 600);
+  }
+
+  // The peer never reads: the sends fill its window and the socket's queue.
+  uint16_t port = 0;
+  const int listener = test::ListenOnLoopback(port);
+  ASSERT_GE(listener, 0);
+  const int small = 4096;
+  setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  auto s = ConnectTcpStream({0x7F000001, port}, 2000);
+  ASSERT_TRUE(s);
+  const int peer = accept(listener, nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+  const Bytes chunk(64 * 1024, 0x55);
+  int chunks = 0;
+  while (s->Send(chunk, 200)) ASSERT_LT(++chunks, 2000) << "the queues never filled";
+  // More than the queues can ever take.
+  const Bytes tooMuch(16 * 1024 * 1024, 0x66);
+  std::atomic<bool> done{false};
+  std::thread sender([&] {
+    EXPECT_FALSE(s->Send(tooMuch, 60000));
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto t0 = std::chrono::steady_clock::now();
+  s->ShutdownSend();
+  sender.join();
+  // Well before the minute the send could have waited.
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+  EXPECT_TRUE(done);
+  close(peer);
+  close(listener);
 }
 
 TEST(MemoryStreamThreads, HostEndOnAWorkerThread) {

@@ -203,6 +203,12 @@ TEST(ConfigFile, FilesWhoseCountsCannotBeRightAreRefused) {
   std::rotate(hiddenFirst.begin(), hiddenFirst.begin() + 3, hiddenFirst.end());
   EXPECT_EQ(DecodeConfigFile(RowsFile(3001, hiddenFirst)).error, ConfigFileError::kHiddenRowNotLast);
 
+  // No row for the list: nothing at all, only hidden rows, a file of zeros.
+  EXPECT_EQ(DecodeConfigFile(RowsFile(3001, Rows(0, 0))).error, ConfigFileError::kNoShownRows);
+  EXPECT_EQ(DecodeConfigFile(RowsFile(3001, Rows(0, 9))).error, ConfigFileError::kNoShownRows);
+  EXPECT_EQ(DecodeConfigFile(Bytes(4096, 0)).error, ConfigFileError::kNoShownRows);
+  EXPECT_EQ(DecodeConfigFile(RowsFile(3001, Rows(1, 0))).error, ConfigFileError::kNone);
+
   // A mapped model (device ID 0x9B75) puts 20 rows back in from row 4 on.
   EXPECT_EQ(DecodeConfigFile(RowsFile(0x9B75, Rows(8, 0))).error, ConfigFileError::kTooFewMappedRows);
   EXPECT_EQ(DecodeConfigFile(RowsFile(0x9B75, Rows(4, 9))).error, ConfigFileError::kNone);

@@ -12,6 +12,7 @@
 
 #include "mirtal/core/register_ops.h"
 #include "tests/mirtal/gui/file_dialog_fixture.h"
+#include "tests/support/fifo.h"
 
 namespace {
 
@@ -35,8 +36,9 @@ class FilesTest : public mirtal::test::FileDialogFixture {
 };
 
 TEST_F(FilesTest, TheFileDialogs) {
-  Save(Path("a.dat"));
+  PutFileBytes(Path("a.dat"), FileOf(DeviceKind::kIec));
   Open(Path("a.dat"));
+  Save(Path("a.dat"));
   ui.fileAnswers.push_back(std::nullopt);
   dlg_->SendCommand(IDC_SAVE, BN_CLICKED);  // cancelled
   ASSERT_EQ(ui.fileDialogs.size(), 3u);
@@ -46,8 +48,8 @@ TEST_F(FilesTest, TheFileDialogs) {
     EXPECT_TRUE(r.overwritePrompt);
     EXPECT_TRUE(r.fileName.isEmpty());
   }
-  EXPECT_FALSE(ui.fileDialogs[0].open);
-  EXPECT_TRUE(ui.fileDialogs[1].open);
+  EXPECT_TRUE(ui.fileDialogs[0].open);
+  EXPECT_FALSE(ui.fileDialogs[1].open);
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(Text(IDC_CONFIG_FILE_NAME), "a.dat");
   EXPECT_EQ(dlg_->m_strConfigFilePath, Path("a.dat"));
@@ -146,10 +148,15 @@ TEST_F(FilesTest, ARefusedFileLeavesTheConfigurationAsItWas) {
   };
   Bytes tooMany = broken;
   tooMany[4] = 51;
+  // A whole file followed by junk up to one byte past the 1 MiB that is read.
+  Bytes tooLong = broken;
+  tooLong.resize(mirtal::kMaxConfigFileBytes + 1, 0x5A);
   const Case cases[] = {
       {Bytes(broken.begin(), broken.begin() + 40), "Файл обрывается в описании регистров или настроек порта."},
       {Bytes(broken.begin(), broken.begin() + 6), "Длина текста в файле больше самого файла."},
       {tooMany, "В файле больше 50 регистров."},
+      {Bytes(4096, 0), "В файле нет ни одного видимого регистра."},
+      {tooLong, "Файл длиннее 1 МБ: это не файл конфигурации."},
   };
   for (const Case& c : cases) {
     ui.Clear();
@@ -163,12 +170,40 @@ TEST_F(FilesTest, ARefusedFileLeavesTheConfigurationAsItWas) {
     EXPECT_EQ(Text(IDC_CONFIG_FILE_NAME), "good.dat");
   }
 
-  // A file that cannot be opened at all.
+  // Files that cannot be opened at all: one that is not there, a FIFO
+  // (which must not wait for a writer), a device and a folder.
+  const vqd::test::Fifo fifo(Path("pipe.dat"));
+  ASSERT_TRUE(fifo.Made());
+  for (const std::string& path : {Path("missing.dat"), fifo.Path(), std::string("/dev/zero"), Path("")}) {
+    ui.Clear();
+    Open(path);
+    ASSERT_EQ(ui.messages.size(), 1u) << path;
+    EXPECT_EQ(ui.messages[0].text.toStdString(), "Не могу создать файл  " + path);
+    EXPECT_EQ(Names(), names) << path;
+    EXPECT_EQ(Text(IDC_CONFIG_FILE_NAME), "good.dat");
+  }
+  EXPECT_FALSE(fifo.Unblocked());
+}
+
+// A name of up to 255 bytes, the longest a file may have, saves and opens
+// again; one byte more cannot be created.
+TEST_F(FilesTest, SavesUnderTheLongestName) {
+  OpenBytes(FileOf(DeviceKind::kEthernet), "device.dat");
+  Save(Path("short.dat"));
+  const Bytes saved = FileBytes(Path("short.dat"));
+  for (size_t length : {245, 250, 255}) {
+    const std::string name = std::string(length - 4, 'n') + ".dat";
+    ui.Clear();
+    Save(Path(name));
+    EXPECT_TRUE(ui.messages.empty()) << length;
+    EXPECT_EQ(FileBytes(Path(name)), saved) << length;
+    EXPECT_EQ(Text(IDC_CONFIG_FILE_NAME), name);
+  }
   ui.Clear();
-  Open(Path("missing.dat"));
+  Save(Path(std::string(252, 'n') + ".dat"));
   ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0].text.toStdString(), "Не могу создать файл  " + Path("missing.dat"));
-  EXPECT_EQ(Names(), names);
+  EXPECT_EQ(ui.messages[0].text.toStdString(), "Не могу создать файл  " + Path(std::string(252, 'n') + ".dat"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(files_.Path()), {}), 5);
 }
 
 TEST_F(FilesTest, AFailedSaveSaysSoAndKeepsThePreviousFile) {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/core/archive.h"
@@ -15,6 +17,7 @@
 #include "mirtal/core/config_store.h"
 #include "mirtal/core/register_ops.h"
 #include "tests/mirtal/core/config_fixture.h"
+#include "tests/support/fifo.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scoped_env.h"
 
@@ -53,8 +56,8 @@ MonitorConfig Read(const Bytes& bytes, MonitorConfig config = {}, int* lastField
 // ---- a small file built field by field ---------------------------------------------
 
 // Three shown rows (the year row with size 2, so the monitor puts the
-// month-and-day row back in front of it) and one hidden row, with every
-// part; ends[k - 1] is the offset after field k.
+// month-and-day row back in front of it) and a hidden row after them, with
+// every part; ends[k - 1] is the offset after field k.
 struct HandFile {
   Bytes bytes;
   std::vector<size_t> ends;
@@ -77,9 +80,9 @@ HandFile SmallFile() {
     const char* coefficient;
   } rows[] = {
       {"Действующее значение напряжения фазы A (Ua)", "0x000010", "2", 0, "1.0000"},
-      {"Режим (4-х или 3-х проводная сеть)", "0x000040", "1", 1, "5000.0000"},
       {"Реактивная мощность фазы A (Q'a) и Q'b", "0x000011", "2", 0, "2.0000"},
       {"Время (ty)", "0x000012", "2", 0, "1.0000"},
+      {"Режим (4-х или 3-х проводная сеть)", "0x000040", "1", 1, "5000.0000"},
   };
   for (const auto& r : rows) {
     text(r.name);
@@ -250,14 +253,15 @@ TEST(ConfigReader, AShorterFileKeepsTheUsersSettingsButNoGroupCodesOfTheEarlierF
   EXPECT_EQ(c, fresh);
 }
 
-TEST(ConfigReader, HiddenRowsGiveDivisorsAfterTheShownOnes) {
-  // Hidden rows before and between shown ones: the shown rows' divisors
-  // keep the rows' indexes.
+// A file of the given rows (name, hidden flag, coefficient) and fields 4
+// to 7 of a 3-wire network; count, when given, is written as the row count
+// in place of the number of rows.
+using FileRow = std::tuple<std::string, uint32_t, std::string>;
+Bytes RowsFile(const std::vector<FileRow>& rows, std::optional<uint8_t> count = std::nullopt) {
   vqd::ArchiveWriter w;
   w.Dword(0);
-  w.Byte(4);
-  for (auto [name, hidden, coefficient] : {std::tuple{"A (Ua)", 1u, "h1"}, std::tuple{"B (Ub)", 0u, "d1"},
-                                           std::tuple{"C (Uc)", 7u, "h2"}, std::tuple{"D (Ia)", 0u, "d2"}}) {
+  w.Byte(count.value_or(static_cast<uint8_t>(rows.size())));
+  for (const auto& [name, hidden, coefficient] : rows) {
     w.String(name);
     w.String("0x0001");
     w.String("2");
@@ -265,7 +269,12 @@ TEST(ConfigReader, HiddenRowsGiveDivisorsAfterTheShownOnes) {
     w.String(coefficient);
   }
   for (uint8_t b : {1, 0x15, 2, 32}) w.Byte(b);
-  const MonitorConfig c = Read(w.Data());
+  return w.Data();
+}
+
+TEST(ConfigReader, HiddenRowsComeLastWithTheirDivisors) {
+  const MonitorConfig c =
+      Read(RowsFile({{"B (Ub)", 0, "d1"}, {"D (Ia)", 0, "d2"}, {"A (Ua)", 1, "h1"}, {"C (Uc)", 7, "h2"}}));
   ASSERT_EQ(c.rows.size(), 2u);
   EXPECT_EQ(c.rows[0].name, "B (Ub)");
   EXPECT_EQ(c.divisors, (DivisorList{"d1", "d2", "h1", "h2"}));
@@ -273,6 +282,47 @@ TEST(ConfigReader, HiddenRowsGiveDivisorsAfterTheShownOnes) {
   EXPECT_EQ(c.present[kQUb], 0);
   EXPECT_EQ(c.present[kQIa], 1);
   EXPECT_EQ(c.baud, "9600");
+}
+
+// Files that no configurator writes, junk among them, are refused as a
+// whole, and the configuration loaded before stays.
+TEST(ConfigReader, RefusesFilesWhoseRowsCannotBeRight) {
+  const FileRow shown{"Ток фазы A (Ia)", 0, "1.0000"}, hidden{"Режим", 1, "1.0000"};
+  // Random bytes whose row count byte says 133 rows.
+  Bytes junk(100000);
+  uint32_t x = 12345;
+  for (uint8_t& b : junk) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+  junk[4] = 133;
+  const struct {
+    const char* what;
+    Bytes bytes;
+    ConfigReadError error;
+    const char* text;
+  } cases[] = {
+      {"51 rows", RowsFile(std::vector<FileRow>(51, shown)), ConfigReadError::kTooManyRows,
+       "В файле конфигурации больше 50 регистров"},
+      {"a count of 133, random bytes", junk, ConfigReadError::kTooManyRows, nullptr},
+      {"a hidden row first", RowsFile({hidden, shown, shown}), ConfigReadError::kHiddenRowNotLast,
+       "Скрытые регистры в файле конфигурации стоят не в конце таблицы"},
+      {"a hidden row between", RowsFile({shown, hidden, shown, hidden}), ConfigReadError::kHiddenRowNotLast, nullptr},
+      {"no rows", RowsFile({}), ConfigReadError::kNoRows, "В файле конфигурации нет ни одного регистра для опроса"},
+      {"hidden rows only", RowsFile(std::vector<FileRow>(9, hidden)), ConfigReadError::kNoRows, nullptr},
+      {"4 KB of zeros", Bytes(4096, 0), ConfigReadError::kNoRows, nullptr},
+  };
+  MonitorConfig before = Read(SmallFile().bytes);
+  before.configFileName = "before.dat";
+  for (const auto& k : cases) {
+    MonitorConfig c = before;
+    const ConfigReadResult r = ReadMonitorConfig(k.bytes, "junk.dat", c);
+    EXPECT_EQ(r.error, k.error) << k.what;
+    EXPECT_EQ(r.lastField, 0) << k.what;
+    EXPECT_EQ(c, before) << k.what;
+    if (k.text) {
+      EXPECT_EQ(ConfigReadErrorText(k.error), k.text);
+    }
+  }
+  // The most rows a register table has.
+  EXPECT_EQ(Read(RowsFile(std::vector<FileRow>(50, shown))).rows.size(), 50u);
 }
 
 TEST(ConfigReader, AWideNameIsTakenInUtf8) {
@@ -509,12 +559,41 @@ TEST(ConfigReader, AFileThatCannotBeOpened) {
   EXPECT_EQ(error, "Не могу создать файл ");
   EXPECT_EQ(c, before);
 
+  // A FIFO (whose opening must not wait for a writer) and a device.
+  const vqd::test::Fifo fifo(dir.Path() + "/pipe.dat");
+  ASSERT_TRUE(fifo.Made());
+  for (const std::string& path : {fifo.Path(), std::string("/dev/zero")}) {
+    EXPECT_FALSE(LoadMonitorConfig(path, c, error)) << path;
+    EXPECT_EQ(error, "Не могу создать файл ") << path;
+  }
+  EXPECT_FALSE(fifo.Unblocked());
+  EXPECT_EQ(c, before);
+
   const HandFile f = SmallFile();
   vqd::test::PutFileBytes(dir.Path() + "/cut.dat", Cut(f.bytes, f.ends[5]));
   EXPECT_FALSE(LoadMonitorConfig(dir.Path() + "/cut.dat", c, error));
   EXPECT_EQ(error, ConfigReadErrorText(ConfigReadError::kTruncated));
   EXPECT_EQ(c, before);
   EXPECT_STREQ(kConfigFileErrorCaption, "Ой");
+}
+
+// A whole file with junk after it: taken up to the 1 MiB that is read,
+// refused beyond (not read from its first MiB).
+TEST(ConfigReader, AFileLongerThanAnyConfigurationIsRefused) {
+  vqd::test::TempDir dir;
+  Bytes bytes = SmallFile().bytes;
+  bytes.resize(kMaxMonitorConfigBytes, 0x5A);
+  vqd::test::PutFileBytes(dir.Path() + "/full.dat", bytes);
+  bytes.push_back(0x5A);
+  vqd::test::PutFileBytes(dir.Path() + "/long.dat", bytes);
+  MonitorConfig c;
+  std::string error;
+  ASSERT_TRUE(LoadMonitorConfig(dir.Path() + "/full.dat", c, error)) << error;
+  const MonitorConfig before = c;
+  EXPECT_FALSE(LoadMonitorConfig(dir.Path() + "/long.dat", c, error));
+  EXPECT_EQ(error, "Файл конфигурации длиннее 1 МБ");
+  EXPECT_EQ(c, before);
+  EXPECT_EQ(c.configFileName, "full.dat");
 }
 
 TEST(Caption, TakesTheFileName) {

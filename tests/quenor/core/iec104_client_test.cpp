@@ -103,6 +103,10 @@ class Iec104Worker : public testing::Test {
     return messages;
   }
   std::vector<Bytes> Sends() { return stream.HostSends(); }
+  std::vector<Iec104ClockResult> ClockResults() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return clockResults;
+  }
 
   vqd::VirtualClock clock;
   vqd::ScopedClock useClock{&clock};
@@ -229,6 +233,53 @@ TEST_F(Iec104Worker, SilentPeerEmptyBufferAndStopGivingUp) {
   EXPECT_GE(clock.NowMs() - t0, 5100);
   EXPECT_LT(clock.NowMs() - t0, 7000);
   EXPECT_FALSE(stream.HostConnected());
+}
+
+// A station that confirms STARTDT and then floods the connection with
+// TESTFR act, never reading again: the worker's answers soon fill the
+// connection's queues, and each send finds no room. Before, the worker
+// answered each of the 833 TESTFR act of a batch, each answer waiting a
+// second for room, before it looked at its flags: Stop and closing the
+// window waited for it for minutes.
+class Iec104Flood : public Iec104Worker {
+ protected:
+  void SetUp() override {
+    vqd::sim::Iec104SimConfig config;
+    config.flood = true;
+    Connect(config, kIecPollLinkLevel);
+    clock.RunFor(5000);
+    // STARTDT act and ten answers went through; nothing more has room.
+    EXPECT_EQ(Sends().size(), 11u);
+    EXPECT_TRUE(client.Running());
+  }
+  void ExpectEnded() {
+    EXPECT_FALSE(client.Running());
+    EXPECT_FALSE(stream.HostConnected());
+    EXPECT_TRUE(stream.HostHasShutDown());
+  }
+};
+
+// The worker's passes go on (a clock command finds no confirmation in its
+// time), and Stop ends within its 51 steps of 100 ms and about a second.
+TEST_F(Iec104Flood, StopEndsWithinItsBound) {
+  client.RequestClock();
+  EXPECT_TRUE(clock.RunUntil([&] { return ClockResults().size() == 1; }, Iec104Client::kClockConfirmMs + 5000));
+  EXPECT_EQ(ClockResults(), std::vector<Iec104ClockResult>{Iec104ClockResult::NotConfirmed});
+  const int64_t t0 = clock.NowMs();
+  client.Stop();
+  const int64_t took = clock.NowMs() - t0;
+  EXPECT_GE(took, Iec104Client::kStopSteps * Iec104Client::kStopStepMs);
+  EXPECT_LT(took, Iec104Client::kStopSteps * Iec104Client::kStopStepMs + 1000);
+  ExpectEnded();
+}
+
+// Closing the window gives the worker up at once.
+TEST_F(Iec104Flood, ClosingTheWindowEndsAtOnce) {
+  const int64_t t0 = clock.NowMs();
+  client.Finish();
+  client.Stop();
+  EXPECT_LT(clock.NowMs() - t0, Iec104Client::kWakeStepMs);
+  ExpectEnded();
 }
 
 TEST_F(Iec104Worker, PeerCloseEndsTheWorker) {

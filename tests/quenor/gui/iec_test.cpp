@@ -350,6 +350,27 @@ TEST_F(IecPollTest, Iec104StopWithASilentStation) {
   EXPECT_TRUE(Messages().empty());
 }
 
+// A station that floods the connection with TESTFR act and never reads:
+// "Стоп" returns within its 51 steps of 100 ms and about a second more, and
+// closing the window likewise (it stops polling first).
+TEST_F(IecPollTest, Iec104StopAndClosingWithAStationThatFloods) {
+  for (bool closing : {false, true}) {
+    SCOPED_TRACE(closing ? "closing" : "stop");
+    vqd::sim::Iec104SimConfig config;
+    config.flood = true;
+    ChooseIec104(quenor::kIecPollLinkLevel, config);
+    Click(IDC_START);
+    Run(5000);
+    ASSERT_TRUE(dlg->m_bPolling);
+    const int64_t before = clock.NowMs();
+    if (closing) dlg->OnCancel();
+    else Click(IDC_STOP);
+    EXPECT_LT(clock.NowMs() - before, 5100 + 1000);
+    ExpectStopped(closing ? "closing" : "stop");
+    EXPECT_FALSE(stream104->HostConnected());
+  }
+}
+
 // What the worker of a stopped run posted is dropped: it neither stops
 // the next run nor shows its message.
 TEST_F(IecPollTest, Iec104PostsOfAStoppedRunAreDropped) {

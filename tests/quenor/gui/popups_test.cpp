@@ -6,8 +6,10 @@
 
 #include "common/core/file_io.h"
 #include "common/gui/data_exchange.h"
+#include "quenor/core/config_reader.h"
 #include "quenor/gui/popups.h"
 #include "tests/quenor/gui/quenor_fixture.h"
+#include "tests/support/fifo.h"
 
 namespace quenor_test {
 namespace {
@@ -274,26 +276,47 @@ TEST_F(PopupTest, FileIsReadIntoTheDialog) {
 }
 
 // A file that cannot be opened or cannot be right changes nothing; the
-// pop-up closes again as usual afterwards.
+// pop-up closes again as usual afterwards. A FIFO is refused at once, not
+// waited on; junk is refused, not loaded as a configuration without rows.
 TEST_F(PopupTest, FileThatCannotBeRead) {
   Load(vqd::test::DefaultMonitorConfig());
   const quenor::RowTable rows = dlg->m_config.rows;
-  const std::string cut = records.Path() + "/cut.dat";
+  const std::string title = dlg->windowTitle().toStdString();
   std::vector<uint8_t> bytes = mirtal::EncodeConfigFile(vqd::test::Model4991ConfigFile());
-  bytes.resize(100);
-  ASSERT_TRUE(vqd::WriteFileAtomically(cut, bytes).ok());
+  const std::string cut = records.Path() + "/cut.dat", zeros = records.Path() + "/zeros.dat",
+                    tooLong = records.Path() + "/long.dat";
+  ASSERT_TRUE(vqd::WriteFileAtomically(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 100)).ok());
+  ASSERT_TRUE(vqd::WriteFileAtomically(zeros, std::vector<uint8_t>(4096, 0)).ok());
+  bytes.resize(quenor::kMaxMonitorConfigBytes + 1, 0x5A);
+  ASSERT_TRUE(vqd::WriteFileAtomically(tooLong, bytes).ok());
+  const vqd::test::Fifo fifo(records.Path() + "/pipe.dat");
+  ASSERT_TRUE(fifo.Made());
+  const struct {
+    std::string path;
+    std::string text;
+  } cases[] = {
+      {records.Path() + "/missing.dat", "Не могу создать файл "},
+      {fifo.Path(), "Не могу создать файл "},
+      {"/dev/zero", "Не могу создать файл "},
+      {cut, "Длина текста в файле конфигурации больше самого файла"},
+      {zeros, "В файле конфигурации нет ни одного регистра для опроса"},
+      {tooLong, "Файл конфигурации длиннее 1 МБ"},
+  };
   dlg->SendCommand(IDC_FILE, STN_CLICKED);
   COpenFile& p = *dlg->m_pOpenFile;
-  ui.fileAnswers.push_back(QString::fromStdString(records.Path() + "/missing.dat"));
-  ui.fileAnswers.push_back(QString::fromStdString(cut));
-  for (int i = 0; i < 2; ++i) p.SendCommand(IDC_OPEN_FILE, STN_CLICKED);
-  ASSERT_EQ(ui.messages.size(), 2u);
-  EXPECT_EQ(ui.messages[0].text, "Не могу создать файл ");
-  EXPECT_EQ(ui.messages[0].caption, "Ой");
-  EXPECT_EQ(ui.messages[1].caption, "Ой");
-  EXPECT_EQ(dlg->m_config.rows, rows);
-  EXPECT_EQ(dlg->m_config.configFileName, "VQD_4XX.dat");
-  EXPECT_FALSE(dlg->m_bFileDialogOpen);
+  for (const auto& c : cases) {
+    ui.Clear();
+    ui.fileAnswers.push_back(QString::fromStdString(c.path));
+    p.SendCommand(IDC_OPEN_FILE, STN_CLICKED);
+    ASSERT_EQ(ui.messages.size(), 1u) << c.path;
+    EXPECT_EQ(ui.messages[0].text.toStdString(), c.text);
+    EXPECT_EQ(ui.messages[0].caption, "Ой");
+    EXPECT_EQ(dlg->m_config.rows, rows) << c.path;
+    EXPECT_EQ(dlg->m_config.configFileName, "VQD_4XX.dat");
+    EXPECT_EQ(dlg->windowTitle().toStdString(), title);
+    EXPECT_FALSE(dlg->m_bFileDialogOpen);
+  }
+  EXPECT_FALSE(fifo.Unblocked());
   p.SendCommand(IDC_FILE_NAME, EN_KILLFOCUS);
   EXPECT_FALSE(p.IsOpen());
 }
