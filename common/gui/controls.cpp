@@ -96,6 +96,12 @@ int ComboBox::FindStringExact(int startAfter, const QString& text) const {
   return CB_ERR;
 }
 
+bool ComboBox::IsOwnList(const QWidget* w) const {
+  for (; w; w = w->parentWidget())
+    if (w == view()) return true;
+  return false;
+}
+
 // ---- ClickableLabel ---------------------------------------------------------
 
 ClickableLabel::ClickableLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {

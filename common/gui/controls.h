@@ -75,6 +75,9 @@ class ComboBox : public QComboBox {
   int SelectString(int startAfter, const QString& text);
   // The item equal to text (ignoring case); CB_ERR when none.
   int FindStringExact(int startAfter, const QString& text) const;
+  // Whether w is (a part of) this combo's drop-down list. The open list is
+  // a window of its own that takes the focus, but it belongs to the combo.
+  bool IsOwnList(const QWidget* w) const;
 
  private:
   bool sorted_ = false;

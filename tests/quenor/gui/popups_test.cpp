@@ -79,6 +79,9 @@ TEST_F(PopupTest, CloseRule) {
   // From one of its combos to another: it stays.
   p.ApplyCloseRule(p.Item(IDC_BAUD));
   EXPECT_TRUE(p.IsOpen());
+  // To the open list of one of its combos, a window of its own: it stays.
+  p.ApplyCloseRule(p.m_cbPort->view());
+  EXPECT_TRUE(p.IsOpen());
   // The focus left the program: it stays until the focus comes back.
   p.ApplyCloseRule(nullptr);
   EXPECT_TRUE(p.IsOpen());
