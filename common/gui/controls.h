@@ -8,7 +8,7 @@
 // - UpDownCtrl: up/down arrows that step the number of a buddy edit within
 //   a range, asking first (the delta-position notification, which may veto);
 // - IpAddressCtrl: four octet fields holding a 32-bit value, first octet
-//   most significant;
+//   most significant, typed as the platform's control takes an address;
 // - RadioButton: a radio that a click always checks; its group is kept by
 //   the dialog, not by Qt;
 // - ClickableLabel: a static text that reports clicks.
@@ -205,6 +205,14 @@ class UpDownCtrl : public QWidget {
   std::function<bool(int, int)> deltaPos_;
 };
 
+// Typing, as in the platform's control: a field takes up to three digits
+// and a number above 255 becomes 255; the third digit moves on to the next
+// field with its text selected, so typing there replaces it; "." moves on
+// from a field that holds a number, except right after such an automatic
+// move, where it is swallowed (so "127.0.0.1" typed the usual way stays
+// 127.0.0.1); Backspace at the start of a field goes back to the end of
+// the previous one. An address "a.b.c.d" pasted (or dropped) into any field
+// fills all four.
 class IpAddressCtrl : public QFrame {
   Q_OBJECT
  public:
@@ -230,7 +238,14 @@ class IpAddressCtrl : public QFrame {
 
  private:
   void OnFieldEdited(int i);
+  void MoveTo(int i);
+  // A text that reached field i by a paste or a drop and is no number of
+  // one field: an address in it fills the four fields.
+  void TakeInserted(const QString& inserted);
   std::array<QLineEdit*, 4> fields_{};
+  // The field the third digit moved on to, while the next key is awaited
+  // there (-1 when none).
+  int movedOnTo_ = -1;
 };
 
 // A radio button drawn as a push button that stays down while it is

@@ -1,6 +1,6 @@
 // Quenor on a real desktop: the settings pop-ups stay open while a user
 // chooses in their drop-down lists, with the mouse and with the keyboard,
-// and what is chosen reaches the main dialog.
+// and what is chosen reaches the main dialog; the IP address box.
 #include <QLabel>
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include "quenor/gui/popups.h"
 #include "quenor/gui/quenor_dlg.h"
 #include "tests/desktop/support/desktop_fixture.h"
+#include "tests/desktop/support/ip_forms.h"
 #include "tests/support/scoped_env.h"
 
 namespace vqd::test {
@@ -101,6 +102,12 @@ TEST_F(QuenorDesktop, PopupsStayOpenWhileTheirListsAreUsed) {
       EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->IsOpen(); }, kWindowWaitMs));
     }
   }
+}
+
+TEST_F(QuenorDesktop, IpAddressTakesTypedAddresses) {
+  ASSERT_EQ(ChooseWithMouse(dlg->m_cbProtocol, kPollModbusTcp), "");
+  ASSERT_TRUE(dlg->m_ipAddress->isEnabled());
+  TypeEveryForm(input, dlg->m_ipAddress);
 }
 
 }  // namespace
