@@ -547,10 +547,12 @@ class RadioButtonAccessible : public QAccessibleWidget {
     return names + QAccessibleWidget::actionNames();
   }
 
-  // As a click with the mouse: the dialog keeps the group and is told.
+  // As a click with the mouse: the dialog keeps the group and is told. The
+  // click comes a moment later, as with Qt's own buttons, so that it waits
+  // while a handler waits.
   void doAction(const QString& action) override {
     if (action == toggleAction() || action == pressAction()) {
-      if (widget()->isEnabled()) Button()->click();
+      if (widget()->isEnabled()) Button()->animateClick();
       return;
     }
     QAccessibleWidget::doAction(action);

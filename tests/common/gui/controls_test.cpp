@@ -194,12 +194,14 @@ TEST(RadioButton, ReadsAsARadioButtonToAssistiveTechnology) {
   EXPECT_EQ(a->text(QAccessible::Name), "A");
   EXPECT_EQ(b->text(QAccessible::Name), "B & b");
 
-  // Activated through the interface, a radio is clicked: the dialog keeps
-  // its group as for a click with the mouse.
+  // Activated through the interface, a radio is clicked a moment later, as
+  // Qt's buttons are: the dialog keeps its group as for a click with the
+  // mouse.
   QAccessibleActionInterface* action = b->actionInterface();
   ASSERT_NE(action, nullptr);
   ASSERT_FALSE(action->actionNames().isEmpty());
   action->doAction(action->actionNames().first());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.IsDlgButtonChecked(kRadioB) == 1; }, 2000));
   EXPECT_EQ(dlg.IsDlgButtonChecked(kRadioA), 0);
   EXPECT_EQ(dlg.IsDlgButtonChecked(kRadioB), 1);
   EXPECT_TRUE(b->state().checked);
