@@ -8,10 +8,13 @@
 #include <map>
 
 #include "common/gui/scripted_ui.h"
+#include "common/gui/about_box.h"
 #include "quenor/gui/popups.h"
+#include "quenor/gui/quenor_app.h"
 #include "quenor/gui/quenor_dlg.h"
 #include "tests/desktop/support/desktop_fixture.h"
 #include "tests/desktop/support/ip_forms.h"
+#include "tests/desktop/support/text_fit.h"
 #include "tests/support/scoped_env.h"
 
 namespace vqd::test {
@@ -108,6 +111,34 @@ TEST_F(QuenorDesktop, IpAddressTakesTypedAddresses) {
   ASSERT_EQ(ChooseWithMouse(dlg->m_cbProtocol, kPollModbusTcp), "");
   ASSERT_TRUE(dlg->m_ipAddress->isEnabled());
   TypeEveryForm(input, dlg->m_ipAddress);
+}
+
+// Every text of every dialog of Quenor can be read whole at the desktop's
+// font, in each state that changes texts.
+TEST_F(QuenorDesktop, EveryTextFits) {
+  ExpectEveryTextFits(*dlg, "quenor");
+  input.Click(dlg->Item(IDC_CODE));  // physical units: longer captions
+  ASSERT_TRUE(dlg->m_bCode);
+  ExpectEveryTextFits(*dlg, "quenor-units");
+  ASSERT_EQ(ChooseWithMouse(dlg->m_cbProtocol, kPollIec104), "");
+  ExpectEveryTextFits(*dlg, "quenor-iec104");
+  ASSERT_EQ(ChooseWithMouse(dlg->m_cbProtocol, kPollIec101), "");
+  const std::pair<int, std::function<CQuenorPopup*()>> popups[] = {
+      {IDC_FILE, [&] { return dlg->m_pOpenFile.get(); }},
+      {IDC_RS485, [&] { return dlg->m_pRs485.get(); }},
+      {IDC_NOMINAL, [&] { return dlg->m_pNominal.get(); }},
+      {IDC_IEC101, [&] { return dlg->m_pIecProperty.get(); }},
+  };
+  for (const auto& [id, popup] : popups) {
+    CQuenorPopup* p = Open(id, popup);
+    ASSERT_NE(p, nullptr) << id;
+    ExpectEveryTextFits(*p, ("quenor-popup-" + std::to_string(p->TemplateId())).c_str());
+    p->EndDialog(IDCANCEL);
+  }
+  CAboutDlg about(QuenorAboutTexts(), dlg.get());
+  about.Create();
+  ASSERT_TRUE(ShowActive(&about));
+  ExpectEveryTextFits(about, "quenor-about");
 }
 
 }  // namespace

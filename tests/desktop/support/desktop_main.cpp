@@ -1,5 +1,5 @@
 // Test main of the interaction tests: an X server of this test program's
-// own (Xvfb), optionally with a window manager (VQD_DESKTOP_WM=openbox),
+// own (Xvfb), with a window manager when asked (--window-manager=openbox),
 // and one QApplication on Qt's X11 platform set up as the programs set
 // theirs up. Where no X server can start, every test is skipped with a
 // message that says why.
@@ -29,9 +29,9 @@ class NoXServer : public testing::Environment {
   std::string why_;
 };
 
-bool OnlyListing(int argc, char** argv) {
+bool HasArgument(int argc, char** argv, const char* argument) {
   for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--gtest_list_tests") == 0) return true;
+    if (std::strcmp(argv[i], argument) == 0) return true;
   return false;
 }
 
@@ -39,15 +39,15 @@ bool OnlyListing(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  if (OnlyListing(argc, argv)) return RUN_ALL_TESTS();
+  if (HasArgument(argc, argv, "--gtest_list_tests")) return RUN_ALL_TESTS();
 
   vqd::test::XServer server;
   std::string failure;
   if (!server.Start()) {
     failure = server.Failure();
   } else {
-    const char* wm = std::getenv("VQD_DESKTOP_WM");
-    if (wm && *wm && !server.StartWindowManager()) failure = server.Failure();
+    if (HasArgument(argc, argv, "--window-manager=openbox") && !server.StartWindowManager())
+      failure = server.Failure();
   }
   if (!failure.empty()) {
     std::fprintf(stderr, "No X server could start (%s): the desktop tests are skipped\n", failure.c_str());

@@ -58,7 +58,9 @@ TEST_F(PopupTest, OpenUnderTheTopStripOnceMadeAndReused) {
     QWidget* first = c.popup();
     ASSERT_NE(first, nullptr) << c.id;
     EXPECT_TRUE(first->isVisible());
-    EXPECT_EQ(first->pos(), dlg->frameGeometry().topLeft() + QPoint(c.x, 60)) << c.id;
+    // The platform's pixels, grown with the dialog's font.
+    const QPoint offset(dlg->Units().FromPlatformX(c.x), dlg->Units().FromPlatformY(60));
+    EXPECT_EQ(first->pos(), dlg->frameGeometry().topLeft() + offset) << c.id;
     EXPECT_TRUE(first->windowFlags() & Qt::FramelessWindowHint);
     static_cast<Dialog*>(first)->EndDialog(IDCANCEL);
     EXPECT_FALSE(first->isVisible());
