@@ -1,4 +1,7 @@
 // Talvik on a real desktop: the texts of its dialog and its about box.
+#include <memory>
+#include <vector>
+
 #include "common/gui/about_box.h"
 #include "common/gui/scripted_ui.h"
 #include "panels/talvik/gui/talvik_app.h"
@@ -19,6 +22,19 @@ class TalvikDesktop : public DesktopTest {
   ScriptedUi ui;
   ScopedUi useUi{&ui};
 };
+
+// Every list takes the item clicked; Enter tidies the texts and never
+// closes the dialog, Esc closes it; the about box ends with either.
+TEST_F(TalvikDesktop, EveryListEnterAndEsc) {
+  CTalvikDlg dlg;
+  dlg.Create();
+  ASSERT_TRUE(ShowActive(&dlg));
+  EXPECT_EQ(ChooseInEveryList(dlg), (std::vector<int>{IDC_LINE1, IDC_LINE2, IDC_LINE3, IDC_PORT}));
+  ExpectEnterAndEsc({
+      {"Talvik", [] { return std::make_unique<CTalvikDlg>(); }, IDC_NAME, 0},
+      {"about box", [] { return std::make_unique<CAboutDlg>(TalvikAboutTexts()); }, IDOK, IDOK},
+  });
+}
 
 // Every text can be read whole at the desktop's font, with the full and
 // the reduced lists.

@@ -107,6 +107,35 @@ TEST_F(QuenorDesktop, PopupsStayOpenWhileTheirListsAreUsed) {
   }
 }
 
+// The main dialog's own lists take the item clicked.
+TEST_F(QuenorDesktop, EveryListOfTheMainDialogTakesTheItemClicked) {
+  EXPECT_EQ(ChooseInEveryList(*dlg), (std::vector<int>{IDC_PROTOCOL, IDC_GROUP}));
+}
+
+// Enter and Esc in each of Quenor's dialogs, pressed on the keyboard: the
+// main dialog never closes on Enter (it tidies its internal number) and
+// closes on Esc; a pop-up and the about box end with either (the file
+// pop-up's name losing the focus as it hides ends it once more, as
+// cancelled: nobody looks at a pop-up's result).
+TEST_F(QuenorDesktop, EnterAndEsc) {
+  dlg->m_strInternal = "3.5";
+  dlg->SetItemFocus(IDC_POLL_PERIOD);
+  input.Key(XK_Return);
+  EXPECT_EQ(dlg->m_strInternal, "3.500000");
+  EXPECT_TRUE(dlg->isVisible());
+  input.Key(XK_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, kWindowWaitMs));
+  EXPECT_EQ(dlg->result(), IDCANCEL);
+
+  ExpectEnterAndEsc({
+      {"file", [&] { return std::make_unique<COpenFile>(dlg.get()); }, IDC_FILE_NAME, kCloses},
+      {"RS-485", [&] { return std::make_unique<CRS485Dlg>(dlg.get()); }, IDC_BAUD, IDOK},
+      {"nominal values", [&] { return std::make_unique<CNomDlg>(dlg.get()); }, IDC_NOMINAL_CURRENT, IDOK},
+      {"IEC field sizes", [&] { return std::make_unique<IEC_Property>(dlg.get()); }, IDC_COT_SIZE, IDOK},
+      {"about box", [&] { return std::make_unique<CAboutDlg>(QuenorAboutTexts()); }, IDOK, IDOK},
+  });
+}
+
 TEST_F(QuenorDesktop, IpAddressTakesTypedAddresses) {
   ASSERT_EQ(ChooseWithMouse(dlg->m_cbProtocol, kPollModbusTcp), "");
   ASSERT_TRUE(dlg->m_ipAddress->isEnabled());

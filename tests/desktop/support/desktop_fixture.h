@@ -11,7 +11,11 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "common/gui/controls.h"
 #include "common/gui/dialog.h"
@@ -70,10 +74,63 @@ class DesktopTest : public ::testing::Test {
     return {};
   }
 
+  // Every shown drop-down list of the dialog, in template order, opened
+  // with a click and an item clicked: the dialog stays open and the list
+  // keeps the item. The item is the first one that is not selected, or the
+  // one `items` names for the list where the program would choose another
+  // in its place. Lists the dialog keeps disabled are enabled first, as the
+  // program does for a device that has them all. The ids of the lists
+  // used.
+  std::vector<int> ChooseInEveryList(vqd::gui::Dialog& d, const std::map<int, QString>& items = {}) {
+    std::vector<int> used;
+    for (QWidget* w : d.Controls()) {
+      auto* c = qobject_cast<vqd::gui::ComboBox*>(w);
+      if (!c || c->isHidden()) continue;
+      const int id = d.IdOf(c);
+      d.EnableWindow(id, true);
+      const auto named = items.find(id);
+      const int item = named != items.end() ? c->FindStringExact(-1, named->second) : c->currentIndex() == 0 ? 1 : 0;
+      EXPECT_EQ(ChooseWithMouse(c, item), "") << id;
+      EXPECT_TRUE(d.isVisible()) << id;
+      used.push_back(id);
+    }
+    return used;
+  }
+
+  // A dialog and what Enter does in it, pressed with the focus on one of
+  // its controls: the result it ends with, 0 when it stays open, kCloses
+  // when it closes with a result nobody looks at. Esc always cancels.
+  static constexpr int kCloses = -1;
+  struct EnterCase {
+    const char* name;
+    std::function<std::unique_ptr<vqd::gui::Dialog>()> make;
+    int focus;
+    int enterResult;
+  };
+  void ExpectEnterAndEsc(const std::vector<EnterCase>& cases) {
+    for (const EnterCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      for (const unsigned long key : {XK_Return, XK_Escape}) {
+        std::unique_ptr<vqd::gui::Dialog> d = c.make();
+        d->Create();
+        ASSERT_TRUE(ShowActive(d.get()));
+        d->SetItemFocus(c.focus);
+        input.Key(key);
+        const int expected = key == XK_Escape ? vqd::gui::IDCANCEL : c.enterResult;
+        const char* pressed = key == XK_Return ? "Enter" : "Esc";
+        if (expected == 0) {
+          EXPECT_TRUE(d->isVisible()) << pressed;
+        } else {
+          EXPECT_TRUE(QTest::qWaitFor([&] { return !d->isVisible(); }, kWindowWaitMs)) << pressed;
+        }
+        if (expected != kCloses) {
+          EXPECT_EQ(d->result(), expected) << pressed;
+        }
+      }
+    }
+  }
+
   XInput input;
 };
-
-// An item other than the one selected (the next one, wrapping).
-inline int OtherItem(const vqd::gui::ComboBox* c) { return (c->currentIndex() + 1) % c->count(); }
 
 }  // namespace vqd::test
