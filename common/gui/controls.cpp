@@ -161,7 +161,7 @@ int ListView::InsertColumn(int /*index*/, const QString& heading, Qt::Alignment 
   QTreeWidgetItem* head = headerItem();
   head->setText(column, heading);
   head->setTextAlignment(column, align | Qt::AlignVCenter);
-  header()->resizeSection(column, width);
+  header()->resizeSection(column, units_ ? units_->FromPlatformX(width) : width);
   return column;
 }
 

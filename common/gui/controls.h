@@ -27,7 +27,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "common/gui/dialog_units.h"
 
 class QToolButton;
 
@@ -103,11 +106,16 @@ class ListView : public QTreeWidget {
   explicit ListView(QWidget* parent = nullptr);
 
   // Appends a column (columns are added in order; index is accepted for the
-  // platform's signature and must be the next column). width in pixels.
+  // platform's signature and must be the next column). width in pixels of
+  // the platform: a list of a dialog grows them with the dialog's font (see
+  // SetUnits), as its texts grow.
   int InsertColumn(int index, const QString& heading, Qt::Alignment align, int width);
   int GetColumnCount() const { return columnCount(); }
   QString GetColumnHeading(int column) const;
+  // The width on the screen, in pixels.
   int GetColumnWidth(int column) const;
+  // The dialog units of the dialog that holds the list.
+  void SetUnits(const DialogUnits& units) { units_ = units; }
 
   int GetItemCount() const { return topLevelItemCount(); }
   // Inserts a row with the text of column 0 at row (past the end:
@@ -140,6 +148,7 @@ class ListView : public QTreeWidget {
 
  private:
   std::function<QColor(int)> rowColor_;
+  std::optional<DialogUnits> units_;
 };
 
 class ProgressCtrl : public QProgressBar {

@@ -159,6 +159,7 @@ QWidget* Dialog::CreateControl(const ControlEntry& ctl) {
     }
     case ControlKind::ListView: {
       auto* l = new ListView(this);
+      l->SetUnits(units_);
       if (ctl.Has(kSingleSel)) l->setSelectionMode(QAbstractItemView::SingleSelection);
       return l;
     }

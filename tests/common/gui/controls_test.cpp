@@ -130,6 +130,12 @@ TEST(ListView, ColumnsRowsDataAndRowColour) {
   EXPECT_EQ(l.GetColumnCount(), 2);
   EXPECT_EQ(l.GetColumnHeading(1), "Адрес");
   EXPECT_EQ(l.GetColumnWidth(0), 276);
+  // In a dialog the platform's pixels grow with its font, here a font of
+  // letters 7.4 pixels wide against the platform's 6.
+  ListView inDialog;
+  inDialog.SetUnits(DialogUnits{385, 14});
+  inDialog.InsertColumn(0, QStringLiteral("Имя регистра"), Qt::AlignLeft, 276);
+  EXPECT_EQ(inDialog.GetColumnWidth(0), 341);
 
   EXPECT_EQ(l.InsertItem(0, QStringLiteral("b")), 0);
   EXPECT_EQ(l.InsertItem(0, QStringLiteral("a")), 0);

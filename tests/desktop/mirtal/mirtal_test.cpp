@@ -94,6 +94,11 @@ TEST_F(MirtalDesktop, EnterAndEsc) {
 // font, in each state that changes texts.
 TEST_F(MirtalDesktop, EveryTextFits) {
   ExpectEveryTextFits(*dlg, "mirtal");
+  // The register list of a transducer with the extended protocol.
+  ASSERT_TRUE(dlg->BuildRegisterTable(4991));
+  dlg->m_bExtendedProtocol = true;
+  dlg->ShowRegisterList();
+  ExpectEveryTextFits(*dlg, "mirtal-registers");
 
   PassworDlg password(*dlg);
   password.Create();
@@ -105,11 +110,7 @@ TEST_F(MirtalDesktop, EveryTextFits) {
   ExpectEveryTextFits(password, "mirtal-password-new");
   password.EndDialog(IDCANCEL);
 
-  // The properties of a power row of a transducer with the extended
-  // protocol and setpoints ("ExtDev").
-  ASSERT_TRUE(dlg->BuildRegisterTable(4991));
-  dlg->m_bExtendedProtocol = true;
-  dlg->ShowRegisterList();
+  // The properties of a register.
   CNewAdrDlg properties(dlg.get());
   properties.Create();
   ASSERT_TRUE(ShowActive(&properties));

@@ -1,6 +1,7 @@
 // Whether the texts of a dialog can be read whole: each shown control's
-// text fits the room its control gives it (as drawn by the control's style
-// in the control's font), and each shown control lies inside the dialog.
+// text (a list's headings and cells, a combo's items) fits the room its
+// control gives it (as drawn by the control's style in the control's
+// font), and each shown control lies inside the dialog.
 #pragma once
 
 #include <QAbstractButton>
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -97,6 +99,20 @@ inline std::vector<std::string> TextsCutOff(const vqd::gui::Dialog& d) {
       for (int i = 0; i < combo->count(); ++i) {
         const int need = fm.horizontalAdvance(combo->itemText(i));
         if (need > room) report(w, combo->itemText(i), needs(need, room));
+      }
+    } else if (const auto* list = qobject_cast<const vqd::gui::ListView*>(w)) {
+      // Headings, and the texts of the rows, each in its column.
+      const int headingMargin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, list->header());
+      const int cellMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+      for (int c = 0; c < list->GetColumnCount(); ++c) {
+        const int width = list->GetColumnWidth(c);
+        const int need = QFontMetrics(list->header()->font()).horizontalAdvance(list->GetColumnHeading(c));
+        if (need + 2 * headingMargin > width) report(w, list->GetColumnHeading(c), needs(need + 2 * headingMargin, width));
+        for (int row = 0; row < list->GetItemCount(); ++row) {
+          const QString text = list->GetItemText(row, c);
+          const int cell = fm.horizontalAdvance(text) + 2 * cellMargin;
+          if (cell > width) report(w, text, needs(cell, width));
+        }
       }
     } else if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
       if (edit->text().isEmpty() || edit->echoMode() != QLineEdit::Normal) continue;
