@@ -117,10 +117,7 @@ TEST_F(MirtalDesktop, EveryTextFits) {
   ExpectEveryTextFits(properties, "mirtal-properties");
   properties.EndDialog(IDCANCEL);
 
-  CAboutDlg about(MirtalAboutTexts(), dlg.get());
-  about.Create();
-  ASSERT_TRUE(ShowActive(&about));
-  ExpectEveryTextFits(about, "mirtal-about");
+  ExpectAboutBoxTextsFit(MirtalAboutTexts(), dlg.get(), "mirtal-about");
 }
 
 }  // namespace

@@ -45,10 +45,7 @@ TEST_F(TalvikDesktop, EveryTextFits) {
   ExpectEveryTextFits(dlg, "talvik");
   input.Click(dlg.Item(IDC_REDUCED_LIST));
   ExpectEveryTextFits(dlg, "talvik-reduced");
-  CAboutDlg about(TalvikAboutTexts(), &dlg);
-  about.Create();
-  ASSERT_TRUE(ShowActive(&about));
-  ExpectEveryTextFits(about, "talvik-about");
+  ExpectAboutBoxTextsFit(TalvikAboutTexts(), &dlg, "talvik-about");
 }
 
 }  // namespace

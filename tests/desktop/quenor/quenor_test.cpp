@@ -164,10 +164,7 @@ TEST_F(QuenorDesktop, EveryTextFits) {
     ExpectEveryTextFits(*p, ("quenor-popup-" + std::to_string(p->TemplateId())).c_str());
     p->EndDialog(IDCANCEL);
   }
-  CAboutDlg about(QuenorAboutTexts(), dlg.get());
-  about.Create();
-  ASSERT_TRUE(ShowActive(&about));
-  ExpectEveryTextFits(about, "quenor-about");
+  ExpectAboutBoxTextsFit(QuenorAboutTexts(), dlg.get(), "quenor-about");
 }
 
 }  // namespace

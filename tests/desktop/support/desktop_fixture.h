@@ -20,6 +20,7 @@
 #include "common/gui/controls.h"
 #include "common/gui/dialog.h"
 #include "tests/desktop/support/x_input.h"
+#include "tests/support/gui_test_util.h"
 
 namespace vqd::test {
 
@@ -28,15 +29,6 @@ inline constexpr int kWindowWaitMs = 5000;
 
 class DesktopTest : public ::testing::Test {
  protected:
-  // Shows a top-level window and waits until it is the active one, with
-  // the keyboard focus in it.
-  static bool ShowActive(QWidget* w) {
-    w->show();
-    w->raise();
-    w->activateWindow();
-    return QTest::qWaitForWindowActive(w, kWindowWaitMs);
-  }
-
   // Whether the drop-down list of a combo box is open.
   static bool ListOpen(const vqd::gui::ComboBox* c) { return c->view()->isVisible(); }
 

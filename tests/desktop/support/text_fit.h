@@ -21,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "common/gui/about_box.h"
 #include "common/gui/controls.h"
 #include "common/gui/dialog.h"
+#include "tests/support/gui_test_util.h"
 
 namespace vqd::test {
 
@@ -143,6 +145,15 @@ inline void ExpectEveryTextFits(const vqd::gui::Dialog& d, const std::string& st
   std::string lines;
   for (const std::string& line : TextsCutOff(d)) lines += "\n  " + line;
   EXPECT_TRUE(lines.empty()) << state << ":" << lines;
+}
+
+// A program's about box, shown as the program shows it over its main
+// dialog: every text fits.
+inline void ExpectAboutBoxTextsFit(const vqd::gui::AboutBoxTexts& texts, QWidget* parent, const std::string& state) {
+  vqd::gui::CAboutDlg about(texts, parent);
+  about.Create();
+  ASSERT_TRUE(ShowActive(&about));
+  ExpectEveryTextFits(about, state);
 }
 
 }  // namespace vqd::test
