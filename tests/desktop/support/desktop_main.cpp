@@ -50,7 +50,6 @@ int main(int argc, char** argv) {
       failure = server.Failure();
   }
   if (!failure.empty()) {
-    std::fprintf(stderr, "No X server could start (%s): the desktop tests are skipped\n", failure.c_str());
     testing::AddGlobalTestEnvironment(new NoXServer(failure));
     return RUN_ALL_TESTS();
   }
