@@ -17,9 +17,13 @@ set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$HERE"
 
+# xvfb, openbox, libxtst-dev and a font: the desktop tests run the dialogs
+# on an X server of their own, with and without a window manager, and give
+# them input through the X server (XTEST).
 PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
           libgtest-dev libgmock-dev googletest locales clang libclang-rt-14-dev
-          libmodbus-dev pkg-config tshark)
+          libmodbus-dev pkg-config tshark xvfb openbox libx11-dev libxtst-dev
+          fonts-dejavu-core)
 PROGRAMS=(mirtal quenor dorvane dorvane40 talvik)
 
 need_packages() {
@@ -113,7 +117,10 @@ case "$cmd" in
       localedef -i ru_RU -f UTF-8 build/test/locale/ru_RU.UTF-8 >/dev/null 2>&1 || true
     fi
     export LOCPATH="$HERE/build/test/locale"
+    # The dialog tests run offscreen; the desktop tests (tests/desktop) start
+    # an Xvfb of their own each and skip, saying why, where none can start.
     export QT_QPA_PLATFORM=offscreen
+    command -v Xvfb >/dev/null || echo "Xvfb is not installed: the desktop tests will be skipped"
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     ctest --test-dir build/test --output-on-failure -j "${VQD_JOBS:-$(nproc)}" --timeout 120

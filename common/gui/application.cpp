@@ -1,5 +1,6 @@
 #include "common/gui/application.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
 #include <QLocale>
@@ -31,7 +32,8 @@ constexpr int64_t kMinimumPeriodMs = 10;
 }  // namespace
 
 QtTimerBackend::~QtTimerBackend() {
-  for (auto& [key, timer] : timers_) timer->stop();
+  for (auto& [key, t] : timers_) t.timer->stop();
+  if (waiting_ > 0) qApp->removeEventFilter(this);
   if (g_backend == this) vqd::GetRealClock().SetTimerBackend(nullptr);
 }
 
@@ -41,57 +43,104 @@ void QtTimerBackend::CheckThread(const char* operation) const {
 
 void QtTimerBackend::SetTimer(vqd::TimerTarget* target, int id, int64_t periodMs) {
   CheckThread("SetTimer");
-  QTimer*& timer = timers_[{target, id}];
-  if (!timer) {
-    timer = new QTimer(this);
-    timer->setTimerType(Qt::PreciseTimer);
-    connect(timer, &QTimer::timeout, this, [this, target, id] { Tick(target, id); });
+  const Key key{target, id};
+  Timer& t = timers_[key];
+  if (!t.timer) {
+    t.timer = new QTimer(this);
+    t.timer->setTimerType(Qt::PreciseTimer);
+    connect(t.timer, &QTimer::timeout, this, [this, key] {
+      if (const auto it = timers_.find(key); it != timers_.end()) Tick(key, it->second.generation);
+    });
   }
-  timer->start(static_cast<int>(std::clamp<int64_t>(periodMs, kMinimumPeriodMs, 0x7FFFFFFF)));
+  t.generation = ++generation_;
+  heldTicks_.erase(key);
+  t.timer->start(static_cast<int>(std::clamp<int64_t>(periodMs, kMinimumPeriodMs, 0x7FFFFFFF)));
 }
 
-void QtTimerBackend::Tick(vqd::TimerTarget* target, int id) {
-  // A tick queued before a kill does not reach the target.
-  if (!timers_.count({target, id})) return;
-  if (sleeping_ > 0) {
-    held_.insert({target, id});
+void QtTimerBackend::Tick(Key key, uint64_t generation) {
+  // A tick of a run that was killed or restarted since does not reach the
+  // target.
+  const auto it = timers_.find(key);
+  if (it == timers_.end() || it->second.generation != generation) return;
+  if (waiting_ > 0) {
+    heldTicks_[key] = generation;
     return;
   }
-  target->OnTimerTick(id);
+  key.first->OnTimerTick(key.second);
 }
 
 bool QtTimerBackend::Sleep(int64_t ms) {
   if (QThread::currentThread() != thread()) return false;
-  ++sleeping_;
+  Wait(ms);
+  return true;
+}
+
+bool QtTimerBackend::Wait(int64_t ms, const std::function<void(QEventLoop&)>& arm) {
+  if (waiting_++ == 0) qApp->installEventFilter(this);
+  bool timeUp = false;
   {
     QEventLoop loop;
-    QTimer::singleShot(std::chrono::milliseconds(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    connect(&deadline, &QTimer::timeout, &loop, [&] {
+      timeUp = true;
+      loop.quit();
+    });
+    deadline.start(std::chrono::milliseconds(std::max<int64_t>(ms, 0)));
+    if (arm) arm(loop);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
   }
-  if (--sleeping_ == 0 && !held_.empty()) {
-    // Missed periods count once, as the platform's timers do.
-    for (const auto& [target, id] : held_) {
-      QMetaObject::invokeMethod(this, [this, target = target, id = id] { Tick(target, id); }, Qt::QueuedConnection);
-    }
-    held_.clear();
+  if (--waiting_ == 0) {
+    qApp->removeEventFilter(this);
+    ReleaseHeld();
   }
-  return true;
+  return !timeUp;
+}
+
+bool QtTimerBackend::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Timer:
+      // A button's delayed click (pressed through the accessibility bus or
+      // by its mnemonic) and its auto-repeat run on the button's timer,
+      // which fires again once the wait is over.
+      if (qobject_cast<QAbstractButton*>(watched)) return true;
+      break;
+    case QEvent::InputMethod:
+      heldInput_.emplace_back(watched, std::unique_ptr<QEvent>(event->clone()));
+      return true;
+    default:
+      break;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void QtTimerBackend::ReleaseHeld() {
+  for (const auto& [key, generation] : heldTicks_) {
+    QMetaObject::invokeMethod(this, [this, key = key, generation = generation] { Tick(key, generation); },
+                              Qt::QueuedConnection);
+  }
+  heldTicks_.clear();
+  for (auto& [receiver, event] : heldInput_)
+    if (receiver) QCoreApplication::postEvent(receiver, event.release());
+  heldInput_.clear();
 }
 
 void QtTimerBackend::KillTimer(vqd::TimerTarget* target, int id) {
   CheckThread("KillTimer");
-  held_.erase({target, id});
-  const auto it = timers_.find({target, id});
+  const Key key{target, id};
+  heldTicks_.erase(key);
+  const auto it = timers_.find(key);
   if (it == timers_.end()) return;
-  it->second->stop();
-  it->second->deleteLater();
+  it->second.timer->stop();
+  it->second.timer->deleteLater();
   timers_.erase(it);
 }
 
 void QtTimerBackend::KillAllTimers(vqd::TimerTarget* target) {
   CheckThread("KillAllTimers");
   std::vector<int> ids;
-  for (const auto& [key, timer] : timers_)
+  for (const auto& [key, t] : timers_)
     if (key.first == target) ids.push_back(key.second);
   for (int id : ids) KillTimer(target, id);
 }

@@ -2,30 +2,42 @@
 // on the Qt event loop, and the program's icons by resource id.
 #pragma once
 
+#include <QEvent>
 #include <QIcon>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <map>
-#include <set>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "common/core/clock.h"
 
+class QEventLoop;
 class QTimer;
 
 namespace vqd::gui {
 
 // Window timers of the real clock: one QTimer per (target, id), firing the
 // target's OnTimerTick from the event loop. They belong to the GUI thread:
-// a call from another thread stops the program with a diagnostic.
+// a call from another thread stops the program with a diagnostic. Each
+// start of a timer (SetTimer, also on a running one) is a run of its own,
+// which waits its whole period for its first tick; a tick of an earlier run
+// that is still on its way never reaches it.
 //
-// Sleeps of the real clock on the GUI thread (a handler waiting for a
-// device) keep the windows painted: the event loop runs for the sleep's
-// duration without user input, and the ticks of these timers that fall due
-// meanwhile are held and delivered once the handler has returned to the
-// event loop, so that a tick never runs inside a handler's wait. Sleeps on
-// other threads are plain ones.
+// Waits on the GUI thread (a handler's sleep on the real clock) run the
+// event loop, so that the windows keep painting, while nothing else of the
+// program runs inside the waiting handler: the user's input stays in the
+// window system's queue, the ticks of these timers that fall due are held,
+// and so are the presses and text that arrive by other ways (a button
+// pressed through the accessibility bus, as a screen reader does, or by
+// its mnemonic; an input method's text); all of it reaches the program
+// once the handler has returned to the event loop. Sleeps on other threads
+// are plain ones.
 class QtTimerBackend : public QObject, public vqd::TimerBackend {
   Q_OBJECT
  public:
@@ -38,13 +50,32 @@ class QtTimerBackend : public QObject, public vqd::TimerBackend {
   bool Sleep(int64_t ms) override;
   bool Running(vqd::TimerTarget* target, int id) const { return timers_.count({target, id}) != 0; }
 
- private:
-  void Tick(vqd::TimerTarget* target, int id);
-  void CheckThread(const char* operation) const;
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
-  std::map<std::pair<vqd::TimerTarget*, int>, QTimer*> timers_;
-  int sleeping_ = 0;
-  std::set<std::pair<vqd::TimerTarget*, int>> held_;
+ private:
+  using Key = std::pair<vqd::TimerTarget*, int>;
+  struct Timer {
+    QTimer* timer = nullptr;
+    uint64_t generation = 0;  // the run: counts the starts of all timers
+  };
+
+  // A tick of the given run of a timer.
+  void Tick(Key key, uint64_t generation);
+  void CheckThread(const char* operation) const;
+  // The one nested event loop of every wait on the GUI thread, with what
+  // is held meanwhile (see above): it runs for ms, or until what arm
+  // connects to the loop's quit() ends it earlier (arm must not end it at
+  // once). True when it ended before the time was up.
+  bool Wait(int64_t ms, const std::function<void(QEventLoop&)>& arm = {});
+  // Hands over what was held while the waits ran.
+  void ReleaseHeld();
+
+  std::map<Key, Timer> timers_;
+  uint64_t generation_ = 0;
+  int waiting_ = 0;  // nested waits running
+  std::map<Key, uint64_t> heldTicks_;  // missed periods count once
+  std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> heldInput_;
 };
 
 // Called by a program's main right after constructing its QApplication:

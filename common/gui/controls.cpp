@@ -8,7 +8,8 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QRegularExpressionValidator>
+#include <QRegularExpression>
+#include <QValidator>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
@@ -96,6 +97,12 @@ int ComboBox::FindStringExact(int startAfter, const QString& text) const {
   return CB_ERR;
 }
 
+bool ComboBox::IsOwnList(const QWidget* w) const {
+  for (; w; w = w->parentWidget())
+    if (w == view()) return true;
+  return false;
+}
+
 // ---- ClickableLabel ---------------------------------------------------------
 
 ClickableLabel::ClickableLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
@@ -154,7 +161,7 @@ int ListView::InsertColumn(int /*index*/, const QString& heading, Qt::Alignment 
   QTreeWidgetItem* head = headerItem();
   head->setText(column, heading);
   head->setTextAlignment(column, align | Qt::AlignVCenter);
-  header()->resizeSection(column, width);
+  header()->resizeSection(column, units_ ? units_->FromPlatformX(width) : width);
   return column;
 }
 
@@ -331,6 +338,47 @@ bool UpDownCtrl::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- IpAddressCtrl ---------------------------------------------------------
 
+namespace {
+
+// The text of one octet field: up to three digits. A text that is none
+// (typed or pasted) is refused; what a paste or a drop brought in is first
+// offered to the control, which fills its four fields from an address in
+// it once the field has its text back.
+class OctetValidator : public QValidator {
+ public:
+  OctetValidator(QLineEdit* field, std::function<void(const QString&)> takeInserted)
+      : QValidator(field), takeInserted_(std::move(takeInserted)) {
+    connect(field, &QLineEdit::textChanged, this, [this](const QString& text) { before_ = text; });
+  }
+
+  State validate(QString& input, int&) const override {
+    static const QRegularExpression octet(QStringLiteral("^[0-9]{0,3}$"));
+    if (octet.match(input).hasMatch()) return Acceptable;
+    // What came in: the new text without what it shares with the old one
+    // at its start and its end.
+    qsizetype head = 0;
+    while (head < before_.size() && head < input.size() && before_[head] == input[head]) ++head;
+    qsizetype tail = 0;
+    while (tail < before_.size() - head && tail < input.size() - head &&
+           before_[before_.size() - 1 - tail] == input[input.size() - 1 - tail])
+      ++tail;
+    const QString inserted = input.mid(head, input.size() - head - tail);
+    QMetaObject::invokeMethod(parent(), [take = takeInserted_, inserted] { take(inserted); }, Qt::QueuedConnection);
+    return Invalid;
+  }
+
+ private:
+  std::function<void(const QString&)> takeInserted_;
+  QString before_;
+};
+
+bool IsModifierKey(int key) {
+  return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+         key == Qt::Key_AltGr;
+}
+
+}  // namespace
+
 IpAddressCtrl::IpAddressCtrl(QWidget* parent) : QFrame(parent) {
   setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   setAutoFillBackground(true);
@@ -342,8 +390,9 @@ IpAddressCtrl::IpAddressCtrl(QWidget* parent) : QFrame(parent) {
     auto* field = new QLineEdit(this);
     field->setFrame(false);
     field->setAlignment(Qt::AlignCenter);
-    field->setMaxLength(3);
-    field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), field));
+    // No length limit of the field's own: it would cut a pasted address
+    // short before the validator sees it.
+    field->setValidator(new OctetValidator(field, [this](const QString& text) { TakeInserted(text); }));
     field->installEventFilter(this);
     connect(field, &QLineEdit::textEdited, this, [this, i] { OnFieldEdited(i); });
     fields_[static_cast<size_t>(i)] = field;
@@ -396,36 +445,65 @@ QString IpAddressCtrl::Text() const {
   return parts.join(QLatin1Char('.'));
 }
 
+void IpAddressCtrl::MoveTo(int i) {
+  QLineEdit* field = fields_[static_cast<size_t>(i)];
+  field->setFocus(Qt::OtherFocusReason);
+  field->selectAll();
+}
+
 void IpAddressCtrl::OnFieldEdited(int i) {
   QLineEdit* field = fields_[static_cast<size_t>(i)];
   if (field->text().toUInt() > 255) field->setText(QStringLiteral("255"));
   if (field->text().size() == 3 && i < 3) {
-    fields_[static_cast<size_t>(i + 1)]->setFocus();
-    fields_[static_cast<size_t>(i + 1)]->selectAll();
+    movedOnTo_ = i + 1;
+    MoveTo(i + 1);
   }
   emit addressEdited();
 }
 
+void IpAddressCtrl::TakeInserted(const QString& inserted) {
+  static const QRegularExpression address(
+      QStringLiteral("^\\s*([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\s*$"));
+  const QRegularExpressionMatch m = address.match(inserted);
+  if (!m.hasMatch()) return;
+  for (int i = 0; i < 4; ++i)
+    fields_[static_cast<size_t>(i)]->setText(QString::number(std::min(m.captured(i + 1).toUInt(), 255u)));
+  emit addressEdited();
+}
+
 bool IpAddressCtrl::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    for (int i = 0; i < 4; ++i) {
-      if (watched != fields_[static_cast<size_t>(i)]) continue;
-      QLineEdit* field = fields_[static_cast<size_t>(i)];
-      if ((key->key() == Qt::Key_Period || key->text() == QLatin1String(".")) && i < 3) {
-        if (!field->text().isEmpty()) {
-          fields_[static_cast<size_t>(i + 1)]->setFocus();
-          fields_[static_cast<size_t>(i + 1)]->selectAll();
-        }
+  const auto it = std::find(fields_.begin(), fields_.end(), watched);
+  if (it == fields_.end()) return QFrame::eventFilter(watched, event);
+  const int i = static_cast<int>(it - fields_.begin());
+  QLineEdit* field = *it;
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      movedOnTo_ = -1;
+      break;
+    case QEvent::FocusIn:
+      if (i != movedOnTo_) movedOnTo_ = -1;
+      break;
+    case QEvent::KeyPress: {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (IsModifierKey(key->key())) break;
+      const bool movedOn = movedOnTo_ == i;
+      movedOnTo_ = -1;
+      if (key->key() == Qt::Key_Period || key->text() == QLatin1String(".")) {
+        // Right after the automatic move the dot only ends the number
+        // that caused it.
+        if (!movedOn && i < 3 && !field->text().isEmpty()) MoveTo(i + 1);
         return true;
       }
       if (key->key() == Qt::Key_Backspace && field->cursorPosition() == 0 && !field->hasSelectedText() && i > 0) {
         QLineEdit* previous = fields_[static_cast<size_t>(i - 1)];
-        previous->setFocus();
-        previous->setCursorPosition(previous->text().size());
+        previous->setFocus(Qt::OtherFocusReason);
+        previous->setCursorPosition(static_cast<int>(previous->text().size()));
         return true;
       }
+      break;
     }
+    default:
+      break;
   }
   return QFrame::eventFilter(watched, event);
 }
@@ -469,10 +547,12 @@ class RadioButtonAccessible : public QAccessibleWidget {
     return names + QAccessibleWidget::actionNames();
   }
 
-  // As a click with the mouse: the dialog keeps the group and is told.
+  // As a click with the mouse: the dialog keeps the group and is told. The
+  // click comes a moment later, as with Qt's own buttons, so that it waits
+  // while a handler waits.
   void doAction(const QString& action) override {
     if (action == toggleAction() || action == pressAction()) {
-      if (widget()->isEnabled()) Button()->click();
+      if (widget()->isEnabled()) Button()->animateClick();
       return;
     }
     QAccessibleWidget::doAction(action);

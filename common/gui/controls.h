@@ -8,7 +8,7 @@
 // - UpDownCtrl: up/down arrows that step the number of a buddy edit within
 //   a range, asking first (the delta-position notification, which may veto);
 // - IpAddressCtrl: four octet fields holding a 32-bit value, first octet
-//   most significant;
+//   most significant, typed as the platform's control takes an address;
 // - RadioButton: a radio that a click always checks; its group is kept by
 //   the dialog, not by Qt;
 // - ClickableLabel: a static text that reports clicks.
@@ -27,7 +27,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "common/gui/dialog_units.h"
 
 class QToolButton;
 
@@ -75,6 +78,9 @@ class ComboBox : public QComboBox {
   int SelectString(int startAfter, const QString& text);
   // The item equal to text (ignoring case); CB_ERR when none.
   int FindStringExact(int startAfter, const QString& text) const;
+  // Whether w is (a part of) this combo's drop-down list. The open list is
+  // a window of its own that takes the focus, but it belongs to the combo.
+  bool IsOwnList(const QWidget* w) const;
 
  private:
   bool sorted_ = false;
@@ -100,11 +106,16 @@ class ListView : public QTreeWidget {
   explicit ListView(QWidget* parent = nullptr);
 
   // Appends a column (columns are added in order; index is accepted for the
-  // platform's signature and must be the next column). width in pixels.
+  // platform's signature and must be the next column). width in pixels of
+  // the platform: a list of a dialog grows them with the dialog's font (see
+  // SetUnits), as its texts grow.
   int InsertColumn(int index, const QString& heading, Qt::Alignment align, int width);
   int GetColumnCount() const { return columnCount(); }
   QString GetColumnHeading(int column) const;
+  // The width on the screen, in pixels.
   int GetColumnWidth(int column) const;
+  // The dialog units of the dialog that holds the list.
+  void SetUnits(const DialogUnits& units) { units_ = units; }
 
   int GetItemCount() const { return topLevelItemCount(); }
   // Inserts a row with the text of column 0 at row (past the end:
@@ -137,6 +148,7 @@ class ListView : public QTreeWidget {
 
  private:
   std::function<QColor(int)> rowColor_;
+  std::optional<DialogUnits> units_;
 };
 
 class ProgressCtrl : public QProgressBar {
@@ -202,6 +214,14 @@ class UpDownCtrl : public QWidget {
   std::function<bool(int, int)> deltaPos_;
 };
 
+// Typing, as in the platform's control: a field takes up to three digits
+// and a number above 255 becomes 255; the third digit moves on to the next
+// field with its text selected, so typing there replaces it; "." moves on
+// from a field that holds a number, except right after such an automatic
+// move, where it is swallowed (so "127.0.0.1" typed the usual way stays
+// 127.0.0.1); Backspace at the start of a field goes back to the end of
+// the previous one. An address "a.b.c.d" pasted (or dropped) into any field
+// fills all four.
 class IpAddressCtrl : public QFrame {
   Q_OBJECT
  public:
@@ -227,7 +247,14 @@ class IpAddressCtrl : public QFrame {
 
  private:
   void OnFieldEdited(int i);
+  void MoveTo(int i);
+  // A text that reached field i by a paste or a drop and is no number of
+  // one field: an address in it fills the four fields.
+  void TakeInserted(const QString& inserted);
   std::array<QLineEdit*, 4> fields_{};
+  // The field the third digit moved on to, while the next key is awaited
+  // there (-1 when none).
+  int movedOnTo_ = -1;
 };
 
 // A radio button drawn as a push button that stays down while it is

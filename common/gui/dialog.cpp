@@ -1,6 +1,7 @@
 #include "common/gui/dialog.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -158,6 +159,7 @@ QWidget* Dialog::CreateControl(const ControlEntry& ctl) {
     }
     case ControlKind::ListView: {
       auto* l = new ListView(this);
+      l->SetUnits(units_);
       if (ctl.Has(kSingleSel)) l->setSelectionMode(QAbstractItemView::SingleSelection);
       return l;
     }
@@ -536,11 +538,16 @@ bool Dialog::eventFilter(QObject* watched, QEvent* event) {
     const auto it = widgetIndex_.find(watched);
     if (it != widgetIndex_.end()) {
       const auto reason = static_cast<QFocusEvent*>(event)->reason();
-      if (reason != Qt::PopupFocusReason) {
+      const auto* combo = qobject_cast<ComboBox*>(watched);
+      // A combo keeps the focus while its list is open, as on the
+      // platform: the list is a window of its own that takes Qt's focus,
+      // but it is part of the combo.
+      const bool intoOwnList = combo && combo->IsOwnList(QApplication::focusWidget());
+      if (reason != Qt::PopupFocusReason && !intoOwnList) {
         const int id = template_.controls[it.value()].id;
         const bool in = type == QEvent::FocusIn;
         if (qobject_cast<QLineEdit*>(watched)) SendCommand(id, in ? EN_SETFOCUS : EN_KILLFOCUS);
-        else if (qobject_cast<ComboBox*>(watched)) SendCommand(id, in ? CBN_SETFOCUS : CBN_KILLFOCUS);
+        else if (combo) SendCommand(id, in ? CBN_SETFOCUS : CBN_KILLFOCUS);
       }
     }
   }

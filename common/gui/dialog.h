@@ -123,7 +123,8 @@ class Dialog : public QDialog, public vqd::TimerTarget {
   ProgressCtrl* Progress(int id) const;
   UpDownCtrl* Spin(int id) const;
   IpAddressCtrl* IpAddress(int id) const;
-  // The id of a control (or of the control that contains w); 0 for none.
+  // The id of a control (or of the control that contains w, a combo's open
+  // drop-down list, a window of its own, included); 0 for none.
   int IdOf(const QWidget* w) const;
   // All controls in template order (also those without an id).
   const std::vector<QWidget*>& Controls() const { return controls_; }

@@ -1,11 +1,21 @@
 #include "common/gui/dialog_units.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace vqd::gui {
+
+namespace {
+
+// The point size of the platform's dialog font that the templates were
+// drawn with.
+constexpr int kTemplatePointSize = 8;
+
+}  // namespace
 
 int DialogUnits::MulDiv(int a, int b, int c) {
   if (c == 0) return -1;
@@ -18,12 +28,9 @@ int DialogUnits::MulDiv(int a, int b, int c) {
 
 DialogUnits DialogUnits::FromFont(const QFont& font) {
   const QFontMetrics fm(font);
-  const int width = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   DialogUnits u;
-  u.baseX = (width / 26 + 1) / 2;
-  u.baseY = fm.height();
-  if (u.baseX <= 0) u.baseX = 1;
-  if (u.baseY <= 0) u.baseY = 1;
+  u.alphabetWidth = std::max(1, fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")));
+  u.baseY = std::max(1, fm.height());
   return u;
 }
 
@@ -31,10 +38,18 @@ QFont DialogFont(const QString& face, int pointSize) {
   static const QStringList windowsFaces = {QStringLiteral("MS Sans Serif"), QStringLiteral("MS Shell Dlg"),
                                            QStringLiteral("MS Shell Dlg 2"), QStringLiteral("Microsoft Sans Serif"),
                                            QStringLiteral("Tahoma")};
-  const bool generic = face.isEmpty() || windowsFaces.contains(face, Qt::CaseInsensitive);
-  QFont font(generic ? QStringLiteral("Sans Serif") : face);
+  const int size = pointSize > 0 ? pointSize : kTemplatePointSize;
+  if (face.isEmpty() || windowsFaces.contains(face, Qt::CaseInsensitive)) {
+    // The desktop's own user-interface font, as large as the desktop has
+    // it for the templates' 8 pt.
+    QFont font = QGuiApplication::font();
+    if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * size / kTemplatePointSize);
+    else font.setPixelSize(std::max(1, font.pixelSize() * size / kTemplatePointSize));
+    return font;
+  }
+  QFont font(face);
   font.setStyleHint(QFont::SansSerif);
-  font.setPointSize(pointSize > 0 ? pointSize : 8);
+  font.setPointSize(size);
   return font;
 }
 

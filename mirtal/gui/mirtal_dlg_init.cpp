@@ -57,7 +57,10 @@ DialogTemplate MirtalTemplate() {
       {IDC_STATIC, ControlKind::GroupBox, "Файл конфигурации", 420, 186, 126, 54, 0, {}},
       {IDC_CONFIG_FILE_NAME, ControlKind::Edit, "", 426, 198, 112, 12, kDisabled, {}},
       {IDC_OPEN, ControlKind::PushButton, "Открыть", 426, 216, 40, 15, 0, {}},
-      {IDC_SAVE, ControlKind::PushButton, "Сохранить", 498, 216, 40, 15, 0, {}},
+      // "Сохранить", "<0>" and "<9>" are a little wider than on the
+      // platform, whose font was narrower: their texts fit a Linux
+      // desktop's font.
+      {IDC_SAVE, ControlKind::PushButton, "Сохранить", 498, 216, 44, 15, 0, {}},
       {IDC_REGISTER_LIST, ControlKind::ListView, "", 6, 18, 540, 141, 0, {}},
       {IDC_STATIC, ControlKind::Label, "Размер ячейки памяти, байт", 288, 186, 54, 18, 0, {}},
       {IDC_CELL_SIZE, ControlKind::Edit, "", 288, 210, 35, 12, 0, {}},
@@ -80,9 +83,9 @@ DialogTemplate MirtalTemplate() {
       {IDC_ADDRESS1, ControlKind::Edit, "", 60, 252, 50, 12, 0, {}},
       {IDC_ADDRESS1_SPIN, ControlKind::Spin, "", 114, 252, 11, 15, kAutoBuddy, {}},
       {IDC_STATIC, ControlKind::Label, "Использовать 0xE5 вместо FC", 18, 354, 109, 10, 0, {}},
-      {IDC_E5_FC0, ControlKind::Check, "<0>", 168, 354, 25, 10, kDisabled, {}},
+      {IDC_E5_FC0, ControlKind::Check, "<0>", 168, 354, 30, 10, kDisabled, {}},
       {IDC_E5_FC11, ControlKind::Check, "<11>", 342, 270, 8, 10, kHidden, {}},
-      {IDC_E5_FC9, ControlKind::Check, "<9>", 132, 354, 25, 10, kDisabled, {}},
+      {IDC_E5_FC9, ControlKind::Check, "<9>", 132, 354, 30, 10, kDisabled, {}},
       {IDC_STATIC, ControlKind::Label, "ASDU", 294, 270, 25, 10, 0, {}},
       {IDC_ASDU_TYPE, ControlKind::DropList, "", 288, 282, 41, 66, kDisabled, {"9", "10", "21", "34", "143"}},
       {IDC_SYNC_CLOCK, ControlKind::PushButton, "Синхронизировать часы", 342, 276, 6, 8, kHidden, {}},

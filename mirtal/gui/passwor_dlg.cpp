@@ -87,6 +87,10 @@ void PassworDlg::MoveControl(QWidget* control, int x, int y) {
 
 void PassworDlg::OnPaint() {
   laidOut_ = mode_;
+  // The platform's pixels, grown with the dialog's font.
+  const DialogUnits& u = Units();
+  auto x = [&u](int px) { return u.FromPlatformX(px); };
+  auto y = [&u](int px) { return u.FromPlatformY(px); };
   // The window's frame around the client area (none before the window is
   // shown, and none on a platform without decorations).
   const QRect frame = frameGeometry();
@@ -96,7 +100,7 @@ void PassworDlg::OnPaint() {
   const int frameRight = frame.right() - client.right();
   const int frameBottom = frame.bottom() - client.bottom();
   auto resizeWindow = [&](int width, int height) {
-    setFixedSize(width - frameLeft - frameRight, height - frameTop - frameBottom);
+    setFixedSize(x(width) - frameLeft - frameRight, y(height) - frameTop - frameBottom);
   };
 
   if (mode_ == kEntry) {
@@ -120,21 +124,21 @@ void PassworDlg::OnPaint() {
   const int bottom = height() + frameBottom;
   const int windowWidth = right - left;
   if (mode_ == kEntry) {
-    MoveControl(passwordLabel_, 9, 45);
-    MoveControl(Item(IDC_PASSWORD), windowWidth / 2 - 33, 45);
-    MoveControl(Item(IDOK), 9, 77);
-    MoveControl(Item(IDC_PASSWORD_CANCEL), right - 75, 77);
-    MoveControl(Item(IDC_NEW_PASSWORD_HINT), 9, 115);
-    MoveControl(Item(IDC_NEW_PASSWORD_BUTTON), windowWidth / 2 - 50, 155);
+    MoveControl(passwordLabel_, x(9), y(45));
+    MoveControl(Item(IDC_PASSWORD), windowWidth / 2 - x(33), y(45));
+    MoveControl(Item(IDOK), x(9), y(77));
+    MoveControl(Item(IDC_PASSWORD_CANCEL), right - x(75), y(77));
+    MoveControl(Item(IDC_NEW_PASSWORD_HINT), x(9), y(115));
+    MoveControl(Item(IDC_NEW_PASSWORD_BUTTON), windowWidth / 2 - x(50), y(155));
   } else {
-    MoveControl(passwordLabel_, 9, 14);
-    MoveControl(Item(IDC_PASSWORD), right - 75, 10);
-    MoveControl(Item(IDC_NEW_PASSWORD), right - 75, 40);
-    MoveControl(Item(IDC_CONFIRM_PASSWORD), right - 75, 70);
-    MoveControl(Item(IDC_NEW_PASSWORD_LABEL), 9, 44);
-    MoveControl(Item(IDC_CONFIRM_PASSWORD_LABEL), 9, 74);
-    MoveControl(Item(IDOK), 9, bottom - 35);
-    MoveControl(Item(IDC_PASSWORD_CANCEL), right - 75, bottom - 35);
+    MoveControl(passwordLabel_, x(9), y(14));
+    MoveControl(Item(IDC_PASSWORD), right - x(75), y(10));
+    MoveControl(Item(IDC_NEW_PASSWORD), right - x(75), y(40));
+    MoveControl(Item(IDC_CONFIRM_PASSWORD), right - x(75), y(70));
+    MoveControl(Item(IDC_NEW_PASSWORD_LABEL), x(9), y(44));
+    MoveControl(Item(IDC_CONFIRM_PASSWORD_LABEL), x(9), y(74));
+    MoveControl(Item(IDOK), x(9), bottom - y(35));
+    MoveControl(Item(IDC_PASSWORD_CANCEL), right - x(75), bottom - y(35));
   }
 }
 

@@ -59,7 +59,9 @@ class PassworDlg : public vqd::gui::Dialog {
   // shows it.
   void MoveControl(QWidget* control, int x, int y);
 
-  // Whole window sizes (frame included) in pixels.
+  // Whole window sizes (frame included) in pixels of the platform's 8 pt
+  // dialog font; they grow with the dialog's font, as the positions in
+  // OnPaint do (DialogUnits::FromPlatformX/Y), so that its texts fit.
   static constexpr int kEntryWidth = 210;
   static constexpr int kEntryHeight = 220;
   static constexpr int kNewPasswordWidth = 270;

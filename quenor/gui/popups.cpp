@@ -120,7 +120,9 @@ void CQuenorPopup::ApplyCloseRule(QWidget* focusNow) {
     WaitForFocus();
     return;
   }
-  if ((focusNow == this || isAncestorOf(focusNow)) && IsOwnControl(IdOf(focusNow))) return;
+  // IdOf also finds the combo whose open list (a window of its own) has
+  // the focus: the list is part of its combo.
+  if (IsOwnControl(IdOf(focusNow))) return;
   EndDialog(IDCANCEL);
 }
 

@@ -33,7 +33,8 @@ class CQuenorPopup : public vqd::gui::Dialog {
   bool OnInitDialog() override;
 
   // The close rule, run when one of the pop-up's controls loses the focus,
-  // with the window that has it now: a control of the pop-up keeps it open;
+  // with the window that has it now: a control of the pop-up keeps it open
+  // (a combo's open drop-down list, a window of its own, is its combo's);
   // with the focus outside the program (nullptr) it stays open until the
   // focus comes back, and closes then unless it comes back to the pop-up;
   // anywhere else it closes (ends as cancelled, hidden for the next use).

@@ -111,10 +111,13 @@ DialogTemplate QuenorTemplate() {
   c.push_back({IDC_DEVICE_TIME, ControlKind::Edit, "", 386, 171, 100, 12, kReadOnly});
   c.push_back({IDC_STATIC, ControlKind::Label, "Время компьютера (GMT)", 386, 187, 160, 10});
   c.push_back({IDC_PC_TIME, ControlKind::Edit, "", 386, 198, 100, 12, kReadOnly});
-  c.push_back({IDC_SYNC_CLOCK, ControlKind::PushButton, "Синхронизировать часы", 386, 216, 100, 14});
-  c.push_back({IDC_DELAY, ControlKind::PushButton, "Определение запаздывания", 386, 234, 100, 14, kDisabled});
-  c.push_back({IDC_DELAY_MS, ControlKind::Edit, "", 490, 235, 36, 12, kReadOnly});
-  c.push_back({IDC_STATIC, ControlKind::Label, "мc", 530, 237, 14, 10});
+  // The two buttons are a little wider than on the platform, whose font was
+  // narrower (and the delay's edit and unit move right with them), so that
+  // "Определение запаздывания" fits a Linux desktop's font.
+  c.push_back({IDC_SYNC_CLOCK, ControlKind::PushButton, "Синхронизировать часы", 386, 216, 106, 14});
+  c.push_back({IDC_DELAY, ControlKind::PushButton, "Определение запаздывания", 386, 234, 106, 14, kDisabled});
+  c.push_back({IDC_DELAY_MS, ControlKind::Edit, "", 496, 235, 36, 12, kReadOnly});
+  c.push_back({IDC_STATIC, ControlKind::Label, "мc", 536, 237, 14, 10});
   c.push_back({IDC_MODE_GROUP, ControlKind::Radio, "Опрос группы", 386, 254, 70, 10, kGroup | kDisabled});
   c.push_back({IDC_MODE_READ, ControlKind::Radio, "Чтение (102)", 386, 266, 70, 10, kDisabled});
   c.push_back({IDC_MODE_LINK, ControlKind::Radio, kLinkModeCaption, 386, 278, 150, 10, kDisabled});
@@ -415,9 +418,13 @@ void CQuenorDlg::OnCancel() {
 // The line under the top strip of pop-up statics.
 void CQuenorDlg::paintEvent(QPaintEvent* e) {
   {
+    // The platform's pixels, grown with the dialog's font as the statics
+    // above the line are; the upright part stays beyond the right edge.
+    const int x = Units().FromPlatformX(850);
+    const int y = Units().FromPlatformY(30);
     QPainter p(this);
-    p.drawLine(0, 30, 850, 30);
-    p.drawLine(850, 30, 850, 0);
+    p.drawLine(0, y, x, y);
+    p.drawLine(x, y, x, 0);
   }
   Dialog::paintEvent(e);
 }

@@ -213,8 +213,9 @@ class CQuenorDlg : public vqd::gui::Dialog {
   bool IsReadingAbsent(int q) const;
 
   // ---- pop-ups
-  // Places the pop-up x and y pixels from the top-left corner of the main
-  // window and shows it (made at its first use, reloaded afterwards).
+  // Places the pop-up x and y pixels (the platform's, grown with the
+  // dialog's font) from the top-left corner of the main window and shows
+  // it (made at its first use, reloaded afterwards).
   void ShowPopup(int x, int y, CQuenorPopup& popup);
 
   // ---- the poll cycle

@@ -95,7 +95,9 @@ void CQuenorDlg::UpdateReadings() {
 void CQuenorDlg::ShowPopup(int x, int y, CQuenorPopup& popup) {
   if (!popup.IsCreated()) popup.Create();
   else popup.Reload();
-  popup.move(frameGeometry().topLeft() + QPoint(x, y));
+  // The platform's pixels, grown with the dialog's font as its statics
+  // are: each pop-up opens under its static.
+  popup.move(frameGeometry().topLeft() + QPoint(Units().FromPlatformX(x), Units().FromPlatformY(y)));
   popup.show();
   popup.activateWindow();
 }

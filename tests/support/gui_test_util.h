@@ -19,11 +19,13 @@ inline void UserSelect(vqd::gui::ComboBox* combo, int index) {
 }
 
 // Shows a window and waits until it is the active one, so that focus
-// changes send their focus events.
+// changes send their focus events (generously: a loaded machine may take a
+// while to map a window on a real X server).
 inline bool ShowActive(QWidget* w) {
   w->show();
+  w->raise();
   w->activateWindow();
-  return QTest::qWaitForWindowActive(w, 2000);
+  return QTest::qWaitForWindowActive(w, 5000);
 }
 
 }  // namespace vqd::test

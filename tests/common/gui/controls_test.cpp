@@ -130,6 +130,12 @@ TEST(ListView, ColumnsRowsDataAndRowColour) {
   EXPECT_EQ(l.GetColumnCount(), 2);
   EXPECT_EQ(l.GetColumnHeading(1), "Адрес");
   EXPECT_EQ(l.GetColumnWidth(0), 276);
+  // In a dialog the platform's pixels grow with its font, here a font of
+  // letters 7.4 pixels wide against the platform's 6.
+  ListView inDialog;
+  inDialog.SetUnits(DialogUnits{385, 14});
+  inDialog.InsertColumn(0, QStringLiteral("Имя регистра"), Qt::AlignLeft, 276);
+  EXPECT_EQ(inDialog.GetColumnWidth(0), 341);
 
   EXPECT_EQ(l.InsertItem(0, QStringLiteral("b")), 0);
   EXPECT_EQ(l.InsertItem(0, QStringLiteral("a")), 0);
@@ -194,12 +200,14 @@ TEST(RadioButton, ReadsAsARadioButtonToAssistiveTechnology) {
   EXPECT_EQ(a->text(QAccessible::Name), "A");
   EXPECT_EQ(b->text(QAccessible::Name), "B & b");
 
-  // Activated through the interface, a radio is clicked: the dialog keeps
-  // its group as for a click with the mouse.
+  // Activated through the interface, a radio is clicked a moment later, as
+  // Qt's buttons are: the dialog keeps its group as for a click with the
+  // mouse.
   QAccessibleActionInterface* action = b->actionInterface();
   ASSERT_NE(action, nullptr);
   ASSERT_FALSE(action->actionNames().isEmpty());
   action->doAction(action->actionNames().first());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.IsDlgButtonChecked(kRadioB) == 1; }, 2000));
   EXPECT_EQ(dlg.IsDlgButtonChecked(kRadioA), 0);
   EXPECT_EQ(dlg.IsDlgButtonChecked(kRadioB), 1);
   EXPECT_TRUE(b->state().checked);

@@ -159,7 +159,8 @@ TEST_F(MirtalDlgTest, ControlsAfterInitialisation) {
   ASSERT_EQ(list->GetColumnCount(), 10);
   for (int c = 0; c < 10; ++c) {
     EXPECT_EQ(list->GetColumnHeading(c).toStdString(), columns[c].heading);
-    EXPECT_EQ(list->GetColumnWidth(c), columns[c].width) << c;
+    // The platform's pixels, grown with the dialog's font.
+    EXPECT_EQ(list->GetColumnWidth(c), d.Units().FromPlatformX(columns[c].width)) << c;
   }
   EXPECT_EQ(list->GetItemCount(), 0);
 

@@ -80,17 +80,21 @@ TEST_F(PasswordDialog, Template) {
 }
 
 TEST_F(PasswordDialog, LayoutOfBothModes) {
+  // The platform's pixels, grown with the dialog's font as its units are.
+  const DialogUnits& u = dlg->Units();
+  auto x = [&u](int px) { return u.FromPlatformX(px); };
+  auto y = [&u](int px) { return u.FromPlatformY(px); };
   // Entry mode: 210 x 220 (no window frame offscreen).
   EXPECT_EQ(dlg->CurrentMode(), PassworDlg::kEntry);
-  EXPECT_EQ(dlg->size(), QSize(210, 220));
+  EXPECT_EQ(dlg->size(), QSize(x(210), y(220)));
   EXPECT_EQ(dlg->windowTitle().toStdString(), "Ввод пароля");
   EXPECT_EQ(dlg->GetDlgItemText(IDOK).toStdString(), "ОК");
-  EXPECT_EQ(PasswordLabel()->pos(), QPoint(9, 45));
-  EXPECT_EQ(At(IDC_PASSWORD), QPoint(210 / 2 - 33, 45));
-  EXPECT_EQ(At(IDOK), QPoint(9, 77));
-  EXPECT_EQ(At(IDC_PASSWORD_CANCEL), QPoint(210 - 75, 77));
-  EXPECT_EQ(At(IDC_NEW_PASSWORD_HINT), QPoint(9, 115));
-  EXPECT_EQ(At(IDC_NEW_PASSWORD_BUTTON), QPoint(210 / 2 - 50, 155));
+  EXPECT_EQ(PasswordLabel()->pos(), QPoint(x(9), y(45)));
+  EXPECT_EQ(At(IDC_PASSWORD), QPoint(x(210) / 2 - x(33), y(45)));
+  EXPECT_EQ(At(IDOK), QPoint(x(9), y(77)));
+  EXPECT_EQ(At(IDC_PASSWORD_CANCEL), QPoint(x(210) - x(75), y(77)));
+  EXPECT_EQ(At(IDC_NEW_PASSWORD_HINT), QPoint(x(9), y(115)));
+  EXPECT_EQ(At(IDC_NEW_PASSWORD_BUTTON), QPoint(x(210) / 2 - x(50), y(155)));
   for (int id : {IDC_PASSWORD_HINT, IDC_PASSWORD, IDC_NEW_PASSWORD_BUTTON, IDC_NEW_PASSWORD_HINT}) EXPECT_TRUE(Shown(id)) << id;
   for (int id : {IDC_NEW_PASSWORD, IDC_CONFIRM_PASSWORD, IDC_NEW_PASSWORD_LABEL, IDC_CONFIRM_PASSWORD_LABEL})
     EXPECT_FALSE(Shown(id)) << id;
@@ -99,17 +103,17 @@ TEST_F(PasswordDialog, LayoutOfBothModes) {
   // New-password mode: 270 x 160.
   dlg->SendCommand(IDC_NEW_PASSWORD_BUTTON, BN_CLICKED);
   EXPECT_EQ(dlg->CurrentMode(), PassworDlg::kNewPassword);
-  EXPECT_EQ(dlg->size(), QSize(270, 160));
+  EXPECT_EQ(dlg->size(), QSize(x(270), y(160)));
   EXPECT_EQ(dlg->windowTitle().toStdString(), "Ввод нового пароля");
   EXPECT_EQ(dlg->GetDlgItemText(IDOK).toStdString(), "Применить");
-  EXPECT_EQ(PasswordLabel()->pos(), QPoint(9, 14));
-  EXPECT_EQ(At(IDC_PASSWORD), QPoint(195, 10));
-  EXPECT_EQ(At(IDC_NEW_PASSWORD), QPoint(195, 40));
-  EXPECT_EQ(At(IDC_CONFIRM_PASSWORD), QPoint(195, 70));
-  EXPECT_EQ(At(IDC_NEW_PASSWORD_LABEL), QPoint(9, 44));
-  EXPECT_EQ(At(IDC_CONFIRM_PASSWORD_LABEL), QPoint(9, 74));
-  EXPECT_EQ(At(IDOK), QPoint(9, 125));
-  EXPECT_EQ(At(IDC_PASSWORD_CANCEL), QPoint(195, 125));
+  EXPECT_EQ(PasswordLabel()->pos(), QPoint(x(9), y(14)));
+  EXPECT_EQ(At(IDC_PASSWORD), QPoint(x(270) - x(75), y(10)));
+  EXPECT_EQ(At(IDC_NEW_PASSWORD), QPoint(x(270) - x(75), y(40)));
+  EXPECT_EQ(At(IDC_CONFIRM_PASSWORD), QPoint(x(270) - x(75), y(70)));
+  EXPECT_EQ(At(IDC_NEW_PASSWORD_LABEL), QPoint(x(9), y(44)));
+  EXPECT_EQ(At(IDC_CONFIRM_PASSWORD_LABEL), QPoint(x(9), y(74)));
+  EXPECT_EQ(At(IDOK), QPoint(x(9), y(160) - y(35)));
+  EXPECT_EQ(At(IDC_PASSWORD_CANCEL), QPoint(x(270) - x(75), y(160) - y(35)));
   for (int id : {IDC_NEW_PASSWORD, IDC_CONFIRM_PASSWORD, IDC_NEW_PASSWORD_LABEL, IDC_CONFIRM_PASSWORD_LABEL})
     EXPECT_TRUE(Shown(id)) << id;
   for (int id : {IDC_PASSWORD_HINT, IDC_NEW_PASSWORD_BUTTON, IDC_NEW_PASSWORD_HINT}) EXPECT_FALSE(Shown(id)) << id;
@@ -117,7 +121,7 @@ TEST_F(PasswordDialog, LayoutOfBothModes) {
   // "Отмена" goes back to entry mode and leaves the dialog open.
   dlg->SendCommand(IDC_PASSWORD_CANCEL, BN_CLICKED);
   EXPECT_EQ(dlg->CurrentMode(), PassworDlg::kEntry);
-  EXPECT_EQ(dlg->size(), QSize(210, 220));
+  EXPECT_EQ(dlg->size(), QSize(x(210), y(220)));
   EXPECT_EQ(dlg->result(), 0);
   EXPECT_FALSE(Shown(IDC_NEW_PASSWORD));
   // In entry mode it cancels.

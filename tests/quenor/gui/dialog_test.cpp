@@ -212,10 +212,14 @@ TEST_F(QuenorFixture, EnterGoesToTheHiddenDefaultButton) {
 // A line under the strip of pop-up statics, from the left edge to x = 850
 // and up to the top.
 TEST_F(QuenorFixture, SeparatorLine) {
+  // The platform's pixels, grown with the dialog's font.
+  const int y = dlg->Units().FromPlatformY(30);
+  const int x = dlg->Units().FromPlatformX(850);
   const QImage image = dlg->grab().toImage();
-  EXPECT_EQ(image.pixelColor(600, 30), QColor(Qt::black));
-  EXPECT_EQ(image.pixelColor(850, 12), QColor(Qt::black));
-  EXPECT_NE(image.pixelColor(600, 33), QColor(Qt::black));
+  EXPECT_EQ(image.pixelColor(600, y), QColor(Qt::black));
+  EXPECT_NE(image.pixelColor(600, y + 3), QColor(Qt::black));
+  // Its upright part is beyond the right edge, as on the platform.
+  EXPECT_GE(x, dlg->width());
 }
 
 TEST_F(QuenorFixture, CaptionCarriesTheFileName) {

@@ -60,7 +60,9 @@ TEST_F(PopupTest, OpenUnderTheTopStripOnceMadeAndReused) {
     QWidget* first = c.popup();
     ASSERT_NE(first, nullptr) << c.id;
     EXPECT_TRUE(first->isVisible());
-    EXPECT_EQ(first->pos(), dlg->frameGeometry().topLeft() + QPoint(c.x, 60)) << c.id;
+    // The platform's pixels, grown with the dialog's font.
+    const QPoint offset(dlg->Units().FromPlatformX(c.x), dlg->Units().FromPlatformY(60));
+    EXPECT_EQ(first->pos(), dlg->frameGeometry().topLeft() + offset) << c.id;
     EXPECT_TRUE(first->windowFlags() & Qt::FramelessWindowHint);
     static_cast<Dialog*>(first)->EndDialog(IDCANCEL);
     EXPECT_FALSE(first->isVisible());
@@ -80,6 +82,9 @@ TEST_F(PopupTest, CloseRule) {
   ASSERT_TRUE(p.IsOpen());
   // From one of its combos to another: it stays.
   p.ApplyCloseRule(p.Item(IDC_BAUD));
+  EXPECT_TRUE(p.IsOpen());
+  // To the open list of one of its combos, a window of its own: it stays.
+  p.ApplyCloseRule(p.m_cbPort->view());
   EXPECT_TRUE(p.IsOpen());
   // The focus left the program: it stays until the focus comes back.
   p.ApplyCloseRule(nullptr);

@@ -1,0 +1,124 @@
+// Mirtal on a real desktop: the IP address boxes of the Ethernet port, the
+// texts of its dialogs.
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "common/gui/about_box.h"
+#include "common/gui/scripted_ui.h"
+#include "mirtal/gui/mirtal_app.h"
+#include "mirtal/gui/mirtal_dlg.h"
+#include "mirtal/gui/new_adr_dlg.h"
+#include "mirtal/gui/passwor_dlg.h"
+#include "tests/desktop/support/desktop_fixture.h"
+#include "tests/desktop/support/ip_forms.h"
+#include "tests/desktop/support/text_fit.h"
+#include "tests/support/scoped_env.h"
+
+namespace vqd::test {
+namespace {
+
+using namespace vqd::gui;
+
+class MirtalDesktop : public DesktopTest {
+ protected:
+  void SetUp() override {
+    dlg = std::make_unique<CMirtalDlg>();
+    dlg->Create();
+    ASSERT_TRUE(ShowActive(dlg.get()));
+  }
+  void TearDown() override { dlg.reset(); }
+
+  TempDir home;
+  ScopedEnv config{"XDG_CONFIG_HOME", home.Path()};
+  ScriptedUi ui;
+  ScopedUi useUi{&ui};
+  std::unique_ptr<CMirtalDlg> dlg;
+};
+
+TEST_F(MirtalDesktop, IpAddressMaskAndGatewayTakeTypedAddresses) {
+  for (int id : {IDC_IP_ADDRESS, IDC_IP_MASK, IDC_IP_GATEWAY}) {
+    SCOPED_TRACE(id);
+    dlg->EnableWindow(id, true);  // as for a transducer with Ethernet
+    TypeEveryForm(input, dlg->IpAddress(id));
+  }
+}
+
+// Every list of the main dialog and of the register properties takes the
+// item clicked, and the dialog stays open.
+TEST_F(MirtalDesktop, EveryListTakesTheItemClicked) {
+  // The protocol lists are filled once a transducer has woken up.
+  dlg->m_bExtendedProtocol = true;
+  dlg->FillProtocolCombos();
+  // A protocol the transducer may lack is replaced by the program.
+  const std::map<int, QString> protocols = {{IDC_PROTOCOL1, QStringLiteral("MODBUS RTU")},
+                                            {IDC_PROTOCOL2, QStringLiteral("MODBUS RTU")}};
+  EXPECT_EQ(ChooseInEveryList(*dlg, protocols), (std::vector<int>{IDC_BAUD1, IDC_PARITY1, IDC_STOP1, IDC_COM_PORT, IDC_PROTOCOL1,
+                                                      IDC_ASDU_ADDRESS_SIZE, IDC_IOA_SIZE, IDC_COT_SIZE, IDC_ASDU_TYPE,
+                                                      IDC_BAUD2, IDC_PARITY2, IDC_STOP2, IDC_PROTOCOL2}));
+  ASSERT_TRUE(dlg->BuildRegisterTable(4991));
+  dlg->ShowRegisterList();
+  CNewAdrDlg properties(dlg.get());
+  properties.Create();
+  ASSERT_TRUE(ShowActive(&properties));
+  EXPECT_EQ(ChooseInEveryList(properties), (std::vector<int>{IDC_NA_GROUP, IDC_NA_REVERSE}));
+}
+
+// Enter and Esc in each of Mirtal's dialogs, pressed on the keyboard.
+TEST_F(MirtalDesktop, EnterAndEsc) {
+  // The main dialog: Enter moves the focus to the register list from
+  // wherever it is and never closes; Esc closes.
+  for (int id : {IDC_CELL_SIZE, IDC_ADDRESS1, IDC_TCP_PORT}) {
+    dlg->SetItemFocus(id);
+    input.Key(XK_Return);
+    EXPECT_EQ(dlg->GetFocusId(), IDC_REGISTER_LIST) << id;
+    EXPECT_TRUE(dlg->isVisible()) << id;
+  }
+  input.Key(XK_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, kWindowWaitMs));
+  EXPECT_EQ(dlg->result(), IDCANCEL);
+
+  // The password, the register properties and the about box: Enter is OK
+  // in the password dialog and the about box, and in the properties it
+  // tidies the texts and keeps the dialog open; Esc cancels them all.
+  ASSERT_TRUE(dlg->BuildRegisterTable(4991));
+  ExpectEnterAndEsc({
+      {"password", [&] { return std::make_unique<PassworDlg>(*dlg); }, IDC_PASSWORD, IDOK},
+      {"register properties", [&] { return std::make_unique<CNewAdrDlg>(dlg.get()); }, IDC_NA_COEFFICIENT, 0},
+      {"about box", [&] { return std::make_unique<CAboutDlg>(MirtalAboutTexts()); }, IDOK, IDOK},
+  });
+}
+
+// Every text of every dialog of Mirtal can be read whole at the desktop's
+// font, in each state that changes texts.
+TEST_F(MirtalDesktop, EveryTextFits) {
+  ExpectEveryTextFits(*dlg, "mirtal");
+  // The register list of a transducer with the extended protocol.
+  ASSERT_TRUE(dlg->BuildRegisterTable(4991));
+  dlg->m_bExtendedProtocol = true;
+  dlg->ShowRegisterList();
+  ExpectEveryTextFits(*dlg, "mirtal-registers");
+
+  PassworDlg password(*dlg);
+  password.Create();
+  ASSERT_TRUE(ShowActive(&password));
+  ExpectEveryTextFits(password, "mirtal-password");
+  input.Click(password.Item(IDC_NEW_PASSWORD_BUTTON));
+  ASSERT_EQ(password.CurrentMode(), PassworDlg::kNewPassword);
+  QTest::qWait(50);
+  ExpectEveryTextFits(password, "mirtal-password-new");
+  password.EndDialog(IDCANCEL);
+
+  // The properties of a register.
+  CNewAdrDlg properties(dlg.get());
+  properties.Create();
+  ASSERT_TRUE(ShowActive(&properties));
+  ExpectEveryTextFits(properties, "mirtal-properties");
+  properties.EndDialog(IDCANCEL);
+
+  ExpectAboutBoxTextsFit(MirtalAboutTexts(), dlg.get(), "mirtal-about");
+}
+
+}  // namespace
+}  // namespace vqd::test

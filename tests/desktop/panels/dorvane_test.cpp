@@ -1,0 +1,88 @@
+// Dorvane and Dorvane40 on a real desktop: the texts of their dialog for
+// every display series.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+#include "common/gui/scripted_ui.h"
+#include "panels/dorvane/gui/hexlu_dlg.h"
+#include "panels/dorvane40/core/qmx40_profile.h"
+#include "tests/desktop/support/desktop_fixture.h"
+#include "tests/desktop/support/text_fit.h"
+#include "tests/support/scoped_env.h"
+
+namespace vqd::test {
+namespace {
+
+using namespace vqd::gui;
+
+// A pseudo-terminal of the test's own behind "COM1" of a port folder of its
+// own: Dorvane40 opens the port chosen at once, and no other program may
+// hold it.
+class OwnComPort {
+ public:
+  OwnComPort() : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
+    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0)
+      ok_ = symlink(ptsname(master_), (folder_.Path() + "/COM1").c_str()) == 0;
+  }
+  ~OwnComPort() {
+    if (master_ >= 0) close(master_);
+  }
+  bool Ok() const { return ok_; }
+
+ private:
+  int master_;
+  bool ok_ = false;
+  TempDir folder_;
+  ScopedEnv ports_{"VQD_PORTS", folder_.Path()};
+};
+
+class DorvaneDesktop : public DesktopTest {
+ protected:
+  void SetUp() override { ASSERT_TRUE(com1.Ok()); }
+
+  TempDir home;
+  ScopedEnv config{"XDG_CONFIG_HOME", home.Path()};
+  OwnComPort com1;
+  ScriptedUi ui;
+  ScopedUi useUi{&ui};
+};
+
+// Every list takes the item clicked (the port and the eight lines of the
+// screen shown); Enter reads the fields and never closes, Esc closes.
+TEST_F(DorvaneDesktop, EveryListEnterAndEsc) {
+  for (const dorvane::DisplayProfile* profile : {&dorvane::VqdDisplayProfile(), &dorvane40::Qmx40DisplayProfile()}) {
+    SCOPED_TRACE(profile->programName);
+    CHexluDlg dlg(nullptr, *profile);
+    dlg.Create();
+    ASSERT_TRUE(ShowActive(&dlg));
+    std::vector<int> lists = {IDC_PORT};
+    for (int line = 0; line < 8; ++line) lists.push_back(IDC_LINE1 + line);
+    EXPECT_EQ(ChooseInEveryList(dlg), lists);
+    ExpectEnterAndEsc({{profile->programName, [profile] { return std::make_unique<CHexluDlg>(nullptr, *profile); },
+                        IDC_TIME, 0}});
+  }
+}
+
+// Every text can be read whole at the desktop's font, with the lists of
+// each series.
+TEST_F(DorvaneDesktop, EveryTextFits) {
+  const std::pair<const char*, const dorvane::DisplayProfile*> programs[] = {
+      {"dorvane", &dorvane::VqdDisplayProfile()}, {"dorvane40", &dorvane40::Qmx40DisplayProfile()}};
+  for (const auto& [name, profile] : programs) {
+    CHexluDlg dlg(nullptr, *profile);
+    dlg.Create();
+    ASSERT_TRUE(ShowActive(&dlg));
+    for (const dorvane::DisplaySeries& series : profile->series) {
+      input.Click(dlg.Item(series.radioId));
+      ASSERT_TRUE(dlg.IsDlgButtonChecked(series.radioId)) << series.label;
+      ExpectEveryTextFits(dlg, std::string(name) + "-" + std::to_string(series.radioId));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vqd::test

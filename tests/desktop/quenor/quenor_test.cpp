@@ -1,0 +1,171 @@
+// Quenor on a real desktop: the settings pop-ups stay open while a user
+// chooses in their drop-down lists, with the mouse and with the keyboard,
+// and what is chosen reaches the main dialog; the IP address box.
+#include <QLabel>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+#include "common/gui/scripted_ui.h"
+#include "common/gui/about_box.h"
+#include "quenor/gui/popups.h"
+#include "quenor/gui/quenor_app.h"
+#include "quenor/gui/quenor_dlg.h"
+#include "tests/desktop/support/desktop_fixture.h"
+#include "tests/desktop/support/ip_forms.h"
+#include "tests/desktop/support/text_fit.h"
+#include "tests/support/scoped_env.h"
+
+namespace vqd::test {
+namespace {
+
+using namespace vqd::gui;
+
+class QuenorDesktop : public DesktopTest {
+ protected:
+  void SetUp() override {
+    // Two ports on the machine besides its own.
+    for (const char* name : {"COM3", "COM4"}) std::fclose(std::fopen((ports.Path() + "/" + name).c_str(), "w"));
+    dlg = std::make_unique<CQuenorDlg>();
+    dlg->Create();
+    ASSERT_TRUE(ShowActive(dlg.get()));
+  }
+  void TearDown() override { dlg.reset(); }
+
+  // Opens a pop-up with a click on its static along the top line.
+  CQuenorPopup* Open(int staticId, const std::function<CQuenorPopup*()>& popup) {
+    input.Click(dlg->Item(staticId), QPoint(5, 5));
+    if (!QTest::qWaitFor([&] { return popup() && popup()->isVisible(); }, kWindowWaitMs)) return nullptr;
+    return popup();
+  }
+
+  TempDir ports;
+  ScopedEnv portFolder{"VQD_PORTS", ports.Path()};
+  ScriptedUi ui;
+  ScopedUi useUi{&ui};
+  std::unique_ptr<CQuenorDlg> dlg;
+};
+
+// The first item that is not chosen, "НЕТ" (no port) aside: the line
+// settings are taken only while a port is chosen.
+int FirstOther(const ComboBox* c) {
+  int i = 0;
+  while (i == c->currentIndex() || c->GetLBText(i) == QStringLiteral("НЕТ")) ++i;
+  return i;
+}
+
+// Every list of the three pop-ups with lists, chosen with the mouse and
+// then with Alt+Down and Enter: the pop-up stays open, the item chosen
+// stays, and the main dialog has it (a pop-up opened anew shows it).
+TEST_F(QuenorDesktop, PopupsStayOpenWhileTheirListsAreUsed) {
+  // МЭК-101 enables all three pop-ups; a port is chosen so that the line
+  // settings are taken.
+  ASSERT_EQ(ChooseWithMouse(dlg->m_cbProtocol, kPollIec101), "");
+  dlg->m_port.portName = "COM3";
+  struct Popup {
+    const char* name;
+    int staticId;
+    std::function<CQuenorPopup*()> popup;
+    std::vector<int> combos;
+  };
+  const Popup popups[] = {
+      {"RS-485", IDC_RS485, [&] { return dlg->m_pRs485.get(); }, {IDC_PORT, IDC_BAUD, IDC_PARITY, IDC_STOP_BITS}},
+      {"Номинальные значения", IDC_NOMINAL, [&] { return dlg->m_pNominal.get(); },
+       {IDC_NOMINAL_VOLTAGE, IDC_NOMINAL_CURRENT}},
+      {"МЭК-101", IDC_IEC101, [&] { return dlg->m_pIecProperty.get(); },
+       {IDC_ASDU_ADDRESS_SIZE, IDC_IOA_SIZE, IDC_COT_SIZE}},
+  };
+  using Choose = std::function<std::string(ComboBox*, int)>;
+  const std::pair<const char*, Choose> ways[] = {
+      {"mouse", [&](ComboBox* c, int i) { return ChooseWithMouse(c, i); }},
+      {"Alt+Down", [&](ComboBox* c, int i) { return ChooseWithKeys(c, i); }}};
+  for (const auto& [way, choose] : ways) {
+    for (const Popup& p : popups) {
+      SCOPED_TRACE(std::string(p.name) + " with the " + way);
+      CQuenorPopup* popup = Open(p.staticId, p.popup);
+      ASSERT_NE(popup, nullptr);
+      std::map<int, QString> chosen;
+      for (int id : p.combos) {
+        ComboBox* c = popup->Combo(id);
+        const int item = FirstOther(c);
+        EXPECT_EQ(choose(c, item), "") << id;
+        EXPECT_TRUE(popup->IsOpen()) << id;
+        if (!popup->IsOpen()) break;
+        chosen[id] = c->GetLBText(item);
+      }
+      // A click on the main dialog closes it; opened again it shows what
+      // the main dialog took.
+      input.Click(dlg->Item(IDC_POLL_PERIOD));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->IsOpen(); }, kWindowWaitMs));
+      popup = Open(p.staticId, p.popup);
+      ASSERT_NE(popup, nullptr);
+      for (const auto& [id, text] : chosen) EXPECT_EQ(popup->Combo(id)->GetSelText(), text) << id;
+      input.Click(dlg->Item(IDC_POLL_PERIOD));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->IsOpen(); }, kWindowWaitMs));
+    }
+  }
+}
+
+// The main dialog's own lists take the item clicked.
+TEST_F(QuenorDesktop, EveryListOfTheMainDialogTakesTheItemClicked) {
+  EXPECT_EQ(ChooseInEveryList(*dlg), (std::vector<int>{IDC_PROTOCOL, IDC_GROUP}));
+}
+
+// Enter and Esc in each of Quenor's dialogs, pressed on the keyboard: the
+// main dialog never closes on Enter (it tidies its internal number) and
+// closes on Esc; a pop-up and the about box end with either (the file
+// pop-up's name losing the focus as it hides ends it once more, as
+// cancelled: nobody looks at a pop-up's result).
+TEST_F(QuenorDesktop, EnterAndEsc) {
+  dlg->m_strInternal = "3.5";
+  dlg->SetItemFocus(IDC_POLL_PERIOD);
+  input.Key(XK_Return);
+  EXPECT_EQ(dlg->m_strInternal, "3.500000");
+  EXPECT_TRUE(dlg->isVisible());
+  input.Key(XK_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, kWindowWaitMs));
+  EXPECT_EQ(dlg->result(), IDCANCEL);
+
+  ExpectEnterAndEsc({
+      {"file", [&] { return std::make_unique<COpenFile>(dlg.get()); }, IDC_FILE_NAME, kCloses},
+      {"RS-485", [&] { return std::make_unique<CRS485Dlg>(dlg.get()); }, IDC_BAUD, IDOK},
+      {"nominal values", [&] { return std::make_unique<CNomDlg>(dlg.get()); }, IDC_NOMINAL_CURRENT, IDOK},
+      {"IEC field sizes", [&] { return std::make_unique<IEC_Property>(dlg.get()); }, IDC_COT_SIZE, IDOK},
+      {"about box", [&] { return std::make_unique<CAboutDlg>(QuenorAboutTexts()); }, IDOK, IDOK},
+  });
+}
+
+TEST_F(QuenorDesktop, IpAddressTakesTypedAddresses) {
+  ASSERT_EQ(ChooseWithMouse(dlg->m_cbProtocol, kPollModbusTcp), "");
+  ASSERT_TRUE(dlg->m_ipAddress->isEnabled());
+  TypeEveryForm(input, dlg->m_ipAddress);
+}
+
+// Every text of every dialog of Quenor can be read whole at the desktop's
+// font, in each state that changes texts.
+TEST_F(QuenorDesktop, EveryTextFits) {
+  ExpectEveryTextFits(*dlg, "quenor");
+  input.Click(dlg->Item(IDC_CODE));  // physical units: longer captions
+  ASSERT_TRUE(dlg->m_bCode);
+  ExpectEveryTextFits(*dlg, "quenor-units");
+  ASSERT_EQ(ChooseWithMouse(dlg->m_cbProtocol, kPollIec104), "");
+  ExpectEveryTextFits(*dlg, "quenor-iec104");
+  ASSERT_EQ(ChooseWithMouse(dlg->m_cbProtocol, kPollIec101), "");
+  const std::pair<int, std::function<CQuenorPopup*()>> popups[] = {
+      {IDC_FILE, [&] { return dlg->m_pOpenFile.get(); }},
+      {IDC_RS485, [&] { return dlg->m_pRs485.get(); }},
+      {IDC_NOMINAL, [&] { return dlg->m_pNominal.get(); }},
+      {IDC_IEC101, [&] { return dlg->m_pIecProperty.get(); }},
+  };
+  for (const auto& [id, popup] : popups) {
+    CQuenorPopup* p = Open(id, popup);
+    ASSERT_NE(p, nullptr) << id;
+    ExpectEveryTextFits(*p, ("quenor-popup-" + std::to_string(p->TemplateId())).c_str());
+    p->EndDialog(IDCANCEL);
+  }
+  ExpectAboutBoxTextsFit(QuenorAboutTexts(), dlg.get(), "quenor-about");
+}
+
+}  // namespace
+}  // namespace vqd::test
