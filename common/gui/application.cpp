@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QLocale>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QStyleFactory>
 #include <QThread>
 #include <QTimer>
@@ -62,11 +63,42 @@ void QtTimerBackend::Tick(vqd::TimerTarget* target, int id) {
 
 bool QtTimerBackend::Sleep(int64_t ms) {
   if (QThread::currentThread() != thread()) return false;
+  WaitInEventLoop([ms](QEventLoop& loop) {
+    QTimer::singleShot(std::chrono::milliseconds(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  });
+  return true;
+}
+
+std::optional<vqd::WaitOutcome> QtTimerBackend::WaitDescriptor(int fd, vqd::DescriptorEvent event,
+                                                               int64_t timeoutMs) {
+  if (QThread::currentThread() != thread()) return std::nullopt;
+  bool ready = false;
+  WaitInEventLoop([&](QEventLoop& loop) {
+    auto* notifier = new QSocketNotifier(
+        fd, event == vqd::DescriptorEvent::Readable ? QSocketNotifier::Read : QSocketNotifier::Write, &loop);
+    connect(notifier, &QSocketNotifier::activated, &loop, [&ready, &loop] {
+      ready = true;
+      loop.quit();
+    });
+    QTimer::singleShot(std::chrono::milliseconds(timeoutMs), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  });
+  return ready ? vqd::WaitOutcome::Ready : vqd::WaitOutcome::TimedOut;
+}
+
+void QtTimerBackend::HandlePendingEvents() {
+  if (QThread::currentThread() == thread()) WaitInEventLoop(nullptr);
+}
+
+void QtTimerBackend::WaitInEventLoop(const std::function<void(QEventLoop&)>& end) {
   ++sleeping_;
   {
     QEventLoop loop;
-    QTimer::singleShot(std::chrono::milliseconds(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (end) {
+      end(loop);
+      loop.exec(QEventLoop::ExcludeUserInputEvents);
+    } else {
+      loop.processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
   }
   if (--sleeping_ == 0 && !held_.empty()) {
     // Missed periods count once, as the platform's timers do.
@@ -75,7 +107,6 @@ bool QtTimerBackend::Sleep(int64_t ms) {
     }
     held_.clear();
   }
-  return true;
 }
 
 void QtTimerBackend::KillTimer(vqd::TimerTarget* target, int id) {
