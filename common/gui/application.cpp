@@ -13,6 +13,7 @@
 #include <clocale>
 #include <vector>
 
+#include "common/gui/style.h"
 #include "common/gui/ui_seam.h"
 
 namespace vqd::gui {
@@ -135,7 +136,7 @@ void InitApplication(const QString& programName) {
   std::setlocale(LC_NUMERIC, "C");
   QLocale::setDefault(QLocale::c());
   QApplication::setQuitOnLastWindowClosed(false);
-  if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(new ProgramStyle(fusion));
   if (!programName.isEmpty()) SetProgramName(programName);
 }
 

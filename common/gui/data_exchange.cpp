@@ -75,9 +75,17 @@ void DDX_Text(DataExchange& dx, int id, QString& value) {
 }
 
 void DDX_Text(DataExchange& dx, int id, std::string& value) {
-  QString text = FromUtf8(value);
+  if (!dx.m_bSaveAndValidate) {
+    // An unchanged text is told from the UTF-8 bytes as they are: the
+    // dialogs exchange dozens of texts at every poll.
+    dx.PrepareCtrl(id);
+    Dialog& d = dx.GetDialog();
+    if (!QAnyStringView::equal(d.GetDlgItemText(id), QUtf8StringView(value))) d.SetDlgItemText(id, FromUtf8(value));
+    return;
+  }
+  QString text;
   DDX_Text(dx, id, text);
-  if (dx.m_bSaveAndValidate) value = ToUtf8(text);
+  value = ToUtf8(text);
 }
 
 namespace {
