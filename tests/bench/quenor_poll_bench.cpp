@@ -15,7 +15,7 @@
 // second and their ratio, the pixels painted per pass (the paint events'
 // areas, summed over the widgets), and the X server's CPU.
 //
-//   quenor_poll_bench [passes]     (default 2000 per run)
+//   quenor_poll_bench [passes] [rtu|tcp]   (default 2000 passes, both runs)
 //
 // VQD_BENCH_PLATFORM=offscreen keeps it off the X server.
 #include <QApplication>
@@ -62,11 +62,14 @@ constexpr double kTcpCpuTarget = 0.01;  // of one core
 constexpr double kPeerRatioTarget = 10;
 constexpr char kRtuBaud[] = "19200";
 
-double CpuSeconds() {
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+// This process's CPU seconds so far, and the part of them in the kernel.
+double CpuSeconds(double* system = nullptr) {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  if (system) *system = Seconds(u.ru_stime);
+  return Seconds(u.ru_utime) + Seconds(u.ru_stime);
 }
 
 double WallSeconds() {
@@ -242,6 +245,7 @@ struct RunResult {
   double driftMs = 0;
   double worstMs = 0;
   double cpuPerWall = 0;
+  double systemPerWall = 0;
   bool peerOk = false;
   double peerCpuPerWall = 0;
   long peerReplies = 0;
@@ -311,11 +315,13 @@ RunResult Run(int protocol, uint64_t passes, const std::vector<std::string>& pee
   dlg.SendCommand(IDC_START, vqd::gui::BN_CLICKED);
   painted.pixels = 0;
   painted.counting = true;
-  const double cpu0 = CpuSeconds();
+  double system0 = 0;
+  const double cpu0 = CpuSeconds(&system0);
   const double x0 = platform.xServer > 0 ? ProcessCpuSeconds(platform.xServer) : 0;
   const double wall0 = WallSeconds();
   if (dlg.m_bPolling) loop.exec();
-  const double cpu = CpuSeconds() - cpu0;
+  double system1 = 0;
+  const double cpu = CpuSeconds(&system1) - cpu0;
   const double wall = WallSeconds() - wall0;
   const double xCpu = platform.xServer > 0 ? ProcessCpuSeconds(platform.xServer) - x0 : -1;
   painted.counting = false;
@@ -327,6 +333,7 @@ RunResult Run(int protocol, uint64_t passes, const std::vector<std::string>& pee
   if (r.peerOk) r.peerCpuPerWall = peerCpu / peerWall;
   r.setMs = static_cast<double>(dlg.m_nPollPeriod * requests.size());
   r.cpuPerWall = wall > 0 ? cpu / wall : 0;
+  r.systemPerWall = wall > 0 ? (system1 - system0) / wall : 0;
   if (xCpu >= 0 && wall > 0) r.xCpuPerWall = xCpu / wall;
   r.messages = ui.Texts();
   // The first pass starts the clock: the periods are those between passes.
@@ -348,7 +355,8 @@ bool Report(const char* name, const RunResult& r, uint64_t passes, bool cpuTarge
               static_cast<unsigned long long>(passes));
   std::printf("  mean period        %.2f ms (set %.0f ms), drift over the run %+.1f ms\n", r.meanMs, r.setMs, r.driftMs);
   std::printf("  worst pass         %.1f ms\n", r.worstMs);
-  std::printf("  Quenor CPU         %.5f s per wall second (%.3f%% of one core)\n", r.cpuPerWall, r.cpuPerWall * 100);
+  std::printf("  Quenor CPU         %.5f s per wall second (%.3f%% of one core, %.3f%% in the kernel)\n", r.cpuPerWall,
+              r.cpuPerWall * 100, r.systemPerWall * 100);
   const double ratio = r.peerOk && r.peerCpuPerWall > 0 ? r.cpuPerWall / r.peerCpuPerWall : 0;
   if (r.peerOk) {
     std::printf("  libmodbus client   %.5f s per wall second (%.3f%% of one core), %ld replies, %ld missed\n",
@@ -417,10 +425,13 @@ int main(int argc, char** argv) {
 
   std::printf("Window: %s; %llu passes per run\n", platform.description.c_str(),
               static_cast<unsigned long long>(passes));
-  const bool rtu = Report("MODBUS RTU, pseudo-terminal, 19200 baud",
-                          Run(kPollModbusRtu, passes, {"rtu", vqd::ResolvePortPath("COM10"), kRtuBaud}, platform, painted),
-                          passes, false);
-  const bool tcp = Report("MODBUS TCP, loopback",
+  const std::string only = argc > 2 ? argv[2] : "";
+  const bool rtu = only == "tcp" || Report("MODBUS RTU, pseudo-terminal, 19200 baud",
+                                           Run(kPollModbusRtu, passes, {"rtu", vqd::ResolvePortPath("COM10"), kRtuBaud},
+                                               platform, painted),
+                                           passes, false);
+  const bool tcp = only == "rtu" ||
+                   Report("MODBUS TCP, loopback",
                           Run(kPollModbusTcp, passes, {"tcp", std::to_string(tcpPort)}, platform, painted), passes, true);
   return rtu && tcp ? 0 : 1;
 }
