@@ -110,23 +110,21 @@ TEST(ServedSlave, TerminalAndTcpAreServedOnOneWait) {
     serving = false;
   });
 
+  // Eleven rows over each, the TCP side first.
   auto stream = ConnectTcpStream({0x7F000001, tcp.Port()}, 2000);
-  ASSERT_TRUE(stream);
-  quenor::SerialLink link;
-  Bytes reply;
-  link.SendRtu(1, quenor::kFnReadInput, 0, {0, 11}, stream.get());
-  EXPECT_EQ(link.ReceiveRtu(reply, stream.get()), quenor::kReplyOk);
-  EXPECT_EQ(reply.size(), 24u);
-  EXPECT_TRUE(serving) << "answered only after the terminal's turn";
-
   quenor::SerialLink serial;
   ASSERT_EQ(serial.Open(pty.SlavePath()), 1);
   ASSERT_EQ(serial.SetMode("9600,N,8,1"), 1);
-  reply.clear();
-  serial.SendRtu(1, quenor::kFnReadInput, 0, {0, 11}, nullptr);
-  EXPECT_TRUE(vqd::test::WaitForReply(serial));
-  EXPECT_EQ(serial.ReceiveRtu(reply, nullptr), quenor::kReplyOk);
-  EXPECT_TRUE(serving);
+  for (StreamBackend* over : {stream.get(), static_cast<StreamBackend*>(nullptr)}) {
+    Bytes reply;
+    serial.SendRtu(1, quenor::kFnReadInput, 0, {0, 11}, over);
+    if (!over) {
+      EXPECT_TRUE(vqd::test::WaitForReply(serial));
+    }
+    EXPECT_EQ(serial.ReceiveRtu(reply, over), quenor::kReplyOk);
+    EXPECT_EQ(reply.size(), 24u);
+    EXPECT_TRUE(serving) << (over ? "TCP" : "terminal") << " answered only after the other's turn";
+  }
   serial.Close();
   stream.reset();
   server.join();

@@ -267,23 +267,31 @@ TEST(DialogTimers, TheProgramsTimersLiveOnTheEventLoop) {
   EXPECT_FALSE(timers->Running(&dlg, 4));
 }
 
-// A handler's wait on the real clock keeps the event loop going (the
-// windows paint), while the dialog's own ticks wait until it has returned;
-// on another thread it is a plain sleep.
-TEST(DialogTimers, WaitsOnTheGuiThreadKeepTheLoopGoingAndHoldTheTicks) {
+// A dialog with a 20 ms timer, and a timer of the event loop that counts
+// its ticks: what a handler's wait lets through.
+class HandlerWait : public testing::Test {
+ protected:
+  HandlerWait() {
+    QObject::connect(&other, &QTimer::timeout, [this] { ++loopTicks; });
+    other.start(10);
+    dlg.SetTimer(1, 20);
+  }
+  ~HandlerWait() override { dlg.KillTimer(1); }
   TestDlg dlg;
   int loopTicks = 0;
   QTimer other;
-  QObject::connect(&other, &QTimer::timeout, [&] { ++loopTicks; });
-  other.start(10);
-  dlg.SetTimer(1, 20);
+};
+
+// A handler's wait on the real clock keeps the event loop going (the
+// windows paint), while the dialog's own ticks wait until it has returned;
+// on another thread it is a plain sleep.
+TEST_F(HandlerWait, SleepsOnTheGuiThreadKeepTheLoopGoingAndHoldTheTicks) {
   GetClock().SleepMs(150);
   EXPECT_GE(loopTicks, 2);
   EXPECT_TRUE(dlg.ticks.empty());
   QTest::qWait(10);
   EXPECT_FALSE(dlg.ticks.empty());
   EXPECT_EQ(dlg.ticks.front(), 1);
-  dlg.KillTimer(1);
 
   const int before = loopTicks;
   std::thread worker([] { GetClock().SleepMs(60); });
@@ -309,15 +317,9 @@ class PaintTimes : public QObject {
 // going (the windows paint) and holds the dialog's ticks, as its sleeps do;
 // it ends when the descriptor is ready or the time is up. On another thread
 // it is a plain wait.
-TEST(DialogTimers, DescriptorWaitsOnTheGuiThreadKeepTheLoopGoing) {
+TEST_F(HandlerWait, DescriptorWaitsOnTheGuiThreadKeepTheLoopGoing) {
   int fds[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-  TestDlg dlg;
-  int loopTicks = 0;
-  QTimer other;
-  QObject::connect(&other, &QTimer::timeout, [&] { ++loopTicks; });
-  other.start(10);
-  dlg.SetTimer(1, 20);
   QTimer::singleShot(150, [&] { EXPECT_EQ(write(fds[1], "x", 1), 1); });
   EXPECT_EQ(GetClock().WaitDescriptor(fds[0], DescriptorEvent::Readable, 5000), WaitOutcome::Ready);
   EXPECT_GE(loopTicks, 2);
@@ -330,7 +332,6 @@ TEST(DialogTimers, DescriptorWaitsOnTheGuiThreadKeepTheLoopGoing) {
   EXPECT_EQ(GetClock().WaitDescriptor(fds[1], DescriptorEvent::Writable, 60), WaitOutcome::Ready);
   QTest::qWait(10);
   EXPECT_FALSE(dlg.ticks.empty());
-  dlg.KillTimer(1);
 
   const int before = loopTicks;
   std::thread worker([&] {
