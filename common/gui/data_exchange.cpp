@@ -136,9 +136,10 @@ void DDX_Radio(DataExchange& dx, int id, int& value) {
   dx.PrepareCtrl(id);
   Dialog& d = dx.GetDialog();
   const int first = [&] {
+    const QWidget* w = d.Item(id);
     const auto& controls = d.Controls();
     for (size_t i = 0; i < controls.size(); ++i)
-      if (controls[i] == d.Item(id)) return static_cast<int>(i);
+      if (controls[i] == w) return static_cast<int>(i);
     return -1;
   }();
   if (first < 0) return;
