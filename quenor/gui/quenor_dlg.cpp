@@ -356,7 +356,8 @@ bool CQuenorDlg::IsReadingAbsent(int q) const {
 // The edits show a reading or a time anew at every poll. An edit that is
 // not opaque has the dialog and the group box behind it painted first,
 // every time; these fill their corners themselves with the colour behind
-// them, so that a new text repaints its own edit and nothing else.
+// them, so that a new text repaints its own edit and nothing else. Their
+// texts, numbers and times, need no shaping to be laid out.
 void CQuenorDlg::PaintEditsOpaque() {
   for (QWidget* w : Controls()) {
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
