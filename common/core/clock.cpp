@@ -1,6 +1,9 @@
 #include "common/core/clock.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -37,6 +40,28 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
 
 Clock* g_clock = nullptr;
 
+int64_t SteadyMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// poll() on one descriptor in real time, resumed after signals.
+WaitOutcome PollDescriptor(int fd, DescriptorEvent event, int64_t timeoutMs) {
+  const int64_t end = SteadyMs() + std::max<int64_t>(timeoutMs, 0);
+  const short wanted = event == DescriptorEvent::Readable ? POLLIN : POLLOUT;
+  for (;;) {
+    const int64_t left = std::max<int64_t>(end - SteadyMs(), 0);
+    pollfd p{fd, wanted, 0};
+    const int r = poll(&p, 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 || (p.revents & POLLNVAL)) return WaitOutcome::Failed;
+    return r == 0 ? WaitOutcome::TimedOut : WaitOutcome::Ready;
+  }
+}
+
+// The real clock's step while it waits for a condition.
+constexpr int64_t kRealWaitStepMs = 5;
+
 }  // namespace
 
 int64_t UtcToEpochMs(const UtcTime& t) {
@@ -62,6 +87,25 @@ UtcTime EpochMsToUtc(int64_t ms) {
   return t;
 }
 
+// ---- waits for a device ------------------------------------------------------
+
+WaitOutcome Clock::WaitDescriptor(int fd, DescriptorEvent event, int64_t timeoutMs) {
+  return PollDescriptor(fd, event, timeoutMs);
+}
+
+bool Clock::WaitUntil(const std::function<bool()>& ready, const std::function<int64_t()>& nextChangeMs,
+                      int64_t timeoutMs) {
+  const int64_t deadline = NowMs() + std::max<int64_t>(timeoutMs, 0);
+  for (;;) {
+    if (ready()) return true;
+    const int64_t now = NowMs();
+    if (now >= deadline) return false;
+    int64_t until = std::min(deadline, now + kRealWaitStepMs);
+    if (nextChangeMs) until = std::min(until, nextChangeMs());
+    SleepMs(std::max<int64_t>(until - now, 1));
+  }
+}
+
 // ---- RealClock -------------------------------------------------------------
 
 int64_t RealClock::NowMs() {
@@ -73,6 +117,16 @@ void RealClock::SleepMs(int64_t ms) {
   if (ms > 0 && backend_ && backend_->Sleep(ms)) return;
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   else std::this_thread::yield();
+}
+
+WaitOutcome RealClock::WaitDescriptor(int fd, DescriptorEvent event, int64_t timeoutMs) {
+  // What is ready now needs no wait at all.
+  const WaitOutcome now = PollDescriptor(fd, event, 0);
+  if (now != WaitOutcome::TimedOut || timeoutMs <= 0) return now;
+  if (backend_) {
+    if (const std::optional<WaitOutcome> done = backend_->WaitDescriptor(fd, event, timeoutMs)) return *done;
+  }
+  return PollDescriptor(fd, event, timeoutMs);
 }
 
 UtcTime RealClock::UtcNow() {
@@ -156,9 +210,43 @@ void VirtualClock::AdvanceLocked(std::unique_lock<std::mutex>& lock, int64_t wak
 
 void VirtualClock::SleepMs(int64_t ms) {
   if (ms < 0) ms = 0;
+  if (ms > 0 && HandlesEventsHere()) {
+    WaitSteps(nullptr, nullptr, now_.load() + ms);
+    return;
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   slept_ += ms;
   AdvanceLocked(lock, now_.load() + ms);
+}
+
+bool VirtualClock::WaitUntil(const std::function<bool()>& ready, const std::function<int64_t()>& nextChangeMs,
+                             int64_t timeoutMs) {
+  return WaitSteps(ready, nextChangeMs, now_.load() + std::max<int64_t>(timeoutMs, 0));
+}
+
+bool VirtualClock::HandlesEventsHere() const {
+  // Only the GUI thread looks at the event loop.
+  return std::this_thread::get_id() == guiThread_ && eventLoop_;
+}
+
+bool VirtualClock::WaitSteps(const std::function<bool()>& ready, const std::function<int64_t()>& nextChangeMs,
+                             int64_t deadline) {
+  const bool handleEvents = HandlesEventsHere();
+  for (;;) {
+    if (handleEvents) eventLoop_->HandlePendingEvents();
+    if (ready && ready()) return true;
+    const int64_t change = nextChangeMs ? nextChangeMs() : INT64_MAX;
+    std::unique_lock<std::mutex> lock(mutex_);
+    const int64_t now = now_.load();
+    if (now >= deadline) return false;
+    int64_t until = std::min(deadline, change);
+    for (const Event& e : events_) until = std::min(until, e.due);
+    // Other threads at work may change what is waited for at any moment.
+    if (threads_ > 0) until = std::min(until, now + kThreadedLoopStepMs);
+    until = std::max(until, now + 1);
+    slept_ += until - now;
+    AdvanceLocked(lock, until);
+  }
 }
 
 int64_t VirtualClock::TotalSleptMs() const {

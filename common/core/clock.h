@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -45,6 +46,14 @@ struct UtcTime {
 int64_t UtcToEpochMs(const UtcTime& t);
 UtcTime EpochMsToUtc(int64_t ms);
 
+// What a wait for a descriptor waits for, and how it ends.
+enum class DescriptorEvent { Readable, Writable };
+enum class WaitOutcome {
+  Ready,     // readable or writable, or a hang-up or error that the next read or write reports
+  TimedOut,
+  Failed,    // the descriptor cannot be waited on
+};
+
 // Receives the ticks of the timers it set (a dialog's OnTimer).
 class TimerTarget {
  public:
@@ -65,6 +74,24 @@ class Clock {
   virtual void KillTimer(TimerTarget* target, int id) = 0;
   // Called by a target that goes away.
   virtual void KillAllTimers(TimerTarget* target) = 0;
+
+  // Waits for a device. As with the sleeps, a wait of the GUI thread keeps
+  // the windows painting (where the clock has an event loop to run), while
+  // user input and the dialog timers' ticks wait until the handler has
+  // returned.
+  //
+  // Up to timeoutMs for a descriptor to become readable or writable. This
+  // default is a plain poll() in real time.
+  virtual WaitOutcome WaitDescriptor(int fd, DescriptorEvent event, int64_t timeoutMs);
+  // Up to timeoutMs for ready() to hold; true when it does. ready() is
+  // asked at once and after every step of the wait. nextChangeMs (may be
+  // empty) tells the clock time at which ready() may next turn true by
+  // itself (INT64_MAX: never; only something that happens on the clock can
+  // make it true, an event of the virtual clock or another thread): the
+  // virtual clock moves straight to the earliest of that, its own next event
+  // and the time-out; the real clock sleeps in short steps.
+  virtual bool WaitUntil(const std::function<bool()>& ready, const std::function<int64_t()>& nextChangeMs,
+                         int64_t timeoutMs);
 
   // Threads besides the GUI thread (see the top of this file). ThreadStarting
   // is called by the starting thread before it starts the other; ThreadEnded
@@ -105,12 +132,22 @@ class TimerBackend {
   // handler's waits, while its timers' ticks wait until the handler has
   // returned) and then returns true; false leaves it to a plain sleep.
   virtual bool Sleep(int64_t /*ms*/) { return false; }
+  // A descriptor wait of the real clock, taken the same way; nothing when
+  // the backend leaves it to a plain poll().
+  virtual std::optional<WaitOutcome> WaitDescriptor(int /*fd*/, DescriptorEvent /*event*/, int64_t /*timeoutMs*/) {
+    return std::nullopt;
+  }
+  // One step of a wait of the virtual clock on the backend's thread: handles
+  // what its event loop holds now (painting, posted calls) as the real
+  // clock's waits do, user input and the timers' ticks held back.
+  virtual void HandlePendingEvents() {}
 };
 
 class RealClock : public Clock {
  public:
   int64_t NowMs() override;
   void SleepMs(int64_t ms) override;
+  WaitOutcome WaitDescriptor(int fd, DescriptorEvent event, int64_t timeoutMs) override;
   UtcTime UtcNow() override;
   void SetTimer(TimerTarget* target, int id, int64_t periodMs) override;
   void KillTimer(TimerTarget* target, int id) override;
@@ -126,7 +163,10 @@ class RealClock : public Clock {
 // - background events (a simulated device answering) fire whenever time
 //   passes over them, also inside a sleep;
 // - timers fire only from RunFor/RunUntil, as window timers fire only from
-//   the message loop, never inside a sleep.
+//   the message loop, never inside a sleep;
+// - with an event loop attached (SetEventLoop), the GUI thread's waits let
+//   it handle what is pending at every step, at the time of each event, as
+//   the real clock's waits keep the windows painting.
 // The thread that constructs the clock is its GUI thread: only it runs the
 // loop and the timers. Other announced threads sleep on it too; the one
 // whose wake-up comes first runs while the others wait, so at most one of
@@ -137,6 +177,8 @@ class VirtualClock : public Clock {
 
   int64_t NowMs() override { return now_.load(); }
   void SleepMs(int64_t ms) override;
+  bool WaitUntil(const std::function<bool()>& ready, const std::function<int64_t()>& nextChangeMs,
+                 int64_t timeoutMs) override;
   UtcTime UtcNow() override;
   void SetTimer(TimerTarget* target, int id, int64_t periodMs) override;
   void KillTimer(TimerTarget* target, int id) override;
@@ -148,6 +190,10 @@ class VirtualClock : public Clock {
 
   // The UTC time that corresponds to the present moment.
   void SetUtc(const UtcTime& t);
+
+  // The GUI layer whose events the GUI thread's waits handle at every step
+  // (TimerBackend::HandlePendingEvents); nullptr: none.
+  void SetEventLoop(TimerBackend* loop) { eventLoop_ = loop; }
 
   // Runs fn when the clock reaches NowMs() + delayMs.
   void Schedule(int64_t delayMs, std::function<void()> fn);
@@ -179,6 +225,12 @@ class VirtualClock : public Clock {
   void AdvanceLocked(std::unique_lock<std::mutex>& lock, int64_t wake);
   bool Step(int64_t limit);
   void CheckGuiThread(const char* operation) const;
+  // The waits' steps: from now to the earliest of deadline, nextChangeMs()
+  // and the next event (5 ms at most while other threads work on the
+  // clock), handling the event loop's pending events before each on the GUI
+  // thread; until ready() holds (when given) or the deadline.
+  bool WaitSteps(const std::function<bool()>& ready, const std::function<int64_t()>& nextChangeMs, int64_t deadline);
+  bool HandlesEventsHere() const;
 
   std::atomic<int64_t> now_;
   std::atomic<int64_t> utcOffsetMs_;
@@ -194,6 +246,7 @@ class VirtualClock : public Clock {
   std::vector<Event> events_;
 
   // GUI thread only.
+  TimerBackend* eventLoop_ = nullptr;
   uint64_t generation_ = 0;
   std::map<std::pair<TimerTarget*, int>, Timer> timers_;
 };

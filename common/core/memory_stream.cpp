@@ -7,12 +7,6 @@
 
 namespace vqd {
 
-namespace {
-// The longest step a wait sleeps before it looks again, so that segments a
-// device schedules meanwhile are seen close to their arrival.
-constexpr int64_t kWaitStepMs = 5;
-}  // namespace
-
 class MemoryStreamHost : public StreamBackend {
  public:
   explicit MemoryStreamHost(MemoryStream* stream) : stream_(stream) {}
@@ -142,20 +136,20 @@ bool MemoryStream::ReadableLocked(int64_t now) const {
 int64_t MemoryStream::NextArrivalLocked() const { return toHost_.empty() ? INT64_MAX : toHost_.front().arrival; }
 
 StreamWait MemoryStream::HostWait(int64_t timeoutMs) {
+  // The clock moves straight on to the next segment's arrival (or the next
+  // event of the virtual clock, which may bring one).
   Clock& clock = GetClock();
-  const int64_t deadline = clock.NowMs() + std::max<int64_t>(timeoutMs, 0);
-  for (;;) {
-    const int64_t now = clock.NowMs();
-    int64_t next;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (ReadableLocked(now)) return StreamWait::Readable;
-      next = NextArrivalLocked();
-    }
-    if (now >= deadline) return StreamWait::TimedOut;
-    const int64_t until = std::min({deadline, next, now + kWaitStepMs});
-    clock.SleepMs(std::max<int64_t>(until - now, 1));
-  }
+  const bool readable = clock.WaitUntil(
+      [&] {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return ReadableLocked(clock.NowMs());
+      },
+      [&] {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return NextArrivalLocked();
+      },
+      timeoutMs);
+  return readable ? StreamWait::Readable : StreamWait::TimedOut;
 }
 
 StreamRead MemoryStream::HostReceive(uint8_t* data, size_t capacity, size_t& count) {

@@ -4,15 +4,14 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 
+#include "common/core/clock.h"
 #include "common/core/format.h"
 
 namespace vqd {
@@ -21,22 +20,17 @@ namespace {
 
 StreamConnector* g_connector = nullptr;
 
+// The send's own limit is in real time: the socket is a real one, whatever
+// clock the program runs on.
 int64_t SteadyMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// poll() on one descriptor, resumed after signals, for at most timeoutMs.
-int PollFor(int fd, short events, int64_t timeoutMs, short& revents) {
-  const int64_t end = SteadyMs() + std::max<int64_t>(timeoutMs, 0);
-  for (;;) {
-    const int64_t left = std::max<int64_t>(end - SteadyMs(), 0);
-    pollfd p{fd, events, 0};
-    const int r = poll(&p, 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
-    if (r < 0 && errno == EINTR) continue;
-    revents = p.revents;
-    return r;
-  }
+// Waits on the clock in force, so that a wait of the GUI thread keeps the
+// windows painting.
+WaitOutcome WaitFor(int fd, DescriptorEvent event, int64_t timeoutMs) {
+  return GetClock().WaitDescriptor(fd, event, timeoutMs);
 }
 
 class TcpStream : public StreamBackend {
@@ -58,8 +52,7 @@ class TcpStream : public StreamBackend {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         const int64_t left = deadline - SteadyMs();
-        short revents = 0;
-        if (left <= 0 || PollFor(fd_, POLLOUT, left, revents) <= 0 || !(revents & POLLOUT)) return false;
+        if (left <= 0 || WaitFor(fd_, DescriptorEvent::Writable, left) != WaitOutcome::Ready) return false;
         continue;
       }
       return false;
@@ -68,14 +61,13 @@ class TcpStream : public StreamBackend {
   }
 
   StreamWait WaitReadable(int64_t timeoutMs) override {
-    short revents = 0;
-    const int r = PollFor(fd_, POLLIN, timeoutMs, revents);
-    if (r < 0) return StreamWait::Failed;
-    if (r == 0) return StreamWait::TimedOut;
-    // Data, the peer's FIN (POLLIN with a zero read), or an error that the
+    // Data, the peer's FIN (readable with a zero read), or an error that the
     // next Receive reports.
-    if (revents & (POLLIN | POLLHUP | POLLERR)) return StreamWait::Readable;
-    return StreamWait::Failed;
+    switch (WaitFor(fd_, DescriptorEvent::Readable, timeoutMs)) {
+      case WaitOutcome::Ready: return StreamWait::Readable;
+      case WaitOutcome::TimedOut: return StreamWait::TimedOut;
+      default: return StreamWait::Failed;
+    }
   }
 
   StreamRead Receive(uint8_t* data, size_t capacity, size_t& count) override {
@@ -116,8 +108,7 @@ std::unique_ptr<StreamBackend> ConnectTcpStream(const Ipv4Endpoint& to, int64_t 
   addr.sin_addr.s_addr = htonl(to.address);
   int r = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
   if (r != 0 && errno == EINPROGRESS) {
-    short revents = 0;
-    if (PollFor(fd, POLLOUT, timeoutMs, revents) > 0) {
+    if (WaitFor(fd, DescriptorEvent::Writable, timeoutMs) == WaitOutcome::Ready) {
       // Writable also when the attempt failed: the socket's error tells.
       int error = 0;
       socklen_t len = sizeof error;

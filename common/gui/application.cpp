@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QLocale>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QStyleFactory>
 #include <QThread>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include <clocale>
 #include <vector>
 
+#include "common/gui/style.h"
 #include "common/gui/ui_seam.h"
 
 namespace vqd::gui {
@@ -75,8 +77,26 @@ bool QtTimerBackend::Sleep(int64_t ms) {
   return true;
 }
 
+std::optional<vqd::WaitOutcome> QtTimerBackend::WaitDescriptor(int fd, vqd::DescriptorEvent event,
+                                                               int64_t timeoutMs) {
+  if (QThread::currentThread() != thread()) return std::nullopt;
+  const bool ready = Wait(timeoutMs, [fd, event](QEventLoop& loop) {
+    auto* notifier = new QSocketNotifier(
+        fd, event == vqd::DescriptorEvent::Readable ? QSocketNotifier::Read : QSocketNotifier::Write, &loop);
+    connect(notifier, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+  });
+  return ready ? vqd::WaitOutcome::Ready : vqd::WaitOutcome::TimedOut;
+}
+
+void QtTimerBackend::HandlePendingEvents() {
+  if (QThread::currentThread() != thread()) return;
+  BeginWait();
+  QEventLoop().processEvents(QEventLoop::ExcludeUserInputEvents);
+  EndWait();
+}
+
 bool QtTimerBackend::Wait(int64_t ms, const std::function<void(QEventLoop&)>& arm) {
-  if (waiting_++ == 0) qApp->installEventFilter(this);
+  BeginWait();
   bool timeUp = false;
   {
     QEventLoop loop;
@@ -91,11 +111,19 @@ bool QtTimerBackend::Wait(int64_t ms, const std::function<void(QEventLoop&)>& ar
     if (arm) arm(loop);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
   }
+  EndWait();
+  return !timeUp;
+}
+
+void QtTimerBackend::BeginWait() {
+  if (waiting_++ == 0) qApp->installEventFilter(this);
+}
+
+void QtTimerBackend::EndWait() {
   if (--waiting_ == 0) {
     qApp->removeEventFilter(this);
     ReleaseHeld();
   }
-  return !timeUp;
 }
 
 bool QtTimerBackend::eventFilter(QObject* watched, QEvent* event) {
@@ -153,7 +181,7 @@ void InitApplication(const QString& programName) {
   std::setlocale(LC_NUMERIC, "C");
   QLocale::setDefault(QLocale::c());
   QApplication::setQuitOnLastWindowClosed(false);
-  if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(new ProgramStyle(fusion));
   if (!programName.isEmpty()) SetProgramName(programName);
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -29,15 +30,18 @@ namespace vqd::gui {
 // which waits its whole period for its first tick; a tick of an earlier run
 // that is still on its way never reaches it.
 //
-// Waits on the GUI thread (a handler's sleep on the real clock) run the
-// event loop, so that the windows keep painting, while nothing else of the
-// program runs inside the waiting handler: the user's input stays in the
+// Waits on the GUI thread (a handler's sleep on the real clock, or its wait
+// for a device's descriptor) run the event loop, so that the windows keep
+// painting, while nothing else of the program runs inside the waiting
+// handler: the user's input stays in the
 // window system's queue, the ticks of these timers that fall due are held,
 // and so are the presses and text that arrive by other ways (a button
 // pressed through the accessibility bus, as a screen reader does, or by
 // its mnemonic; an input method's text); all of it reaches the program
-// once the handler has returned to the event loop. Sleeps on other threads
-// are plain ones.
+// once the handler has returned to the event loop. Waits on other threads
+// are plain ones. The virtual clock's waits on the GUI thread handle the
+// events pending at each of their steps the same way
+// (VirtualClock::SetEventLoop, HandlePendingEvents).
 class QtTimerBackend : public QObject, public vqd::TimerBackend {
   Q_OBJECT
  public:
@@ -48,6 +52,8 @@ class QtTimerBackend : public QObject, public vqd::TimerBackend {
   void KillTimer(vqd::TimerTarget* target, int id) override;
   void KillAllTimers(vqd::TimerTarget* target) override;
   bool Sleep(int64_t ms) override;
+  std::optional<vqd::WaitOutcome> WaitDescriptor(int fd, vqd::DescriptorEvent event, int64_t timeoutMs) override;
+  void HandlePendingEvents() override;
   bool Running(vqd::TimerTarget* target, int id) const { return timers_.count({target, id}) != 0; }
 
  protected:
@@ -68,6 +74,9 @@ class QtTimerBackend : public QObject, public vqd::TimerBackend {
   // connects to the loop's quit() ends it earlier (arm must not end it at
   // once). True when it ended before the time was up.
   bool Wait(int64_t ms, const std::function<void(QEventLoop&)>& arm = {});
+  // What a wait holds, for the scope of one: the outermost hands it over.
+  void BeginWait();
+  void EndWait();
   // Hands over what was held while the waits ran.
   void ReleaseHeld();
 

@@ -75,9 +75,17 @@ void DDX_Text(DataExchange& dx, int id, QString& value) {
 }
 
 void DDX_Text(DataExchange& dx, int id, std::string& value) {
-  QString text = FromUtf8(value);
+  if (!dx.m_bSaveAndValidate) {
+    // An unchanged text is told from the UTF-8 bytes as they are: the
+    // dialogs exchange dozens of texts at every poll.
+    dx.PrepareCtrl(id);
+    Dialog& d = dx.GetDialog();
+    if (!QAnyStringView::equal(d.GetDlgItemText(id), QUtf8StringView(value))) d.SetDlgItemText(id, FromUtf8(value));
+    return;
+  }
+  QString text;
   DDX_Text(dx, id, text);
-  if (dx.m_bSaveAndValidate) value = ToUtf8(text);
+  value = ToUtf8(text);
 }
 
 namespace {
@@ -136,9 +144,10 @@ void DDX_Radio(DataExchange& dx, int id, int& value) {
   dx.PrepareCtrl(id);
   Dialog& d = dx.GetDialog();
   const int first = [&] {
+    const QWidget* w = d.Item(id);
     const auto& controls = d.Controls();
     for (size_t i = 0; i < controls.size(); ++i)
-      if (controls[i] == d.Item(id)) return static_cast<int>(i);
+      if (controls[i] == w) return static_cast<int>(i);
     return -1;
   }();
   if (first < 0) return;

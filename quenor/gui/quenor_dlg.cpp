@@ -8,6 +8,7 @@
 #include "common/gui/about_box.h"
 #include "common/gui/application.h"
 #include "common/gui/data_exchange.h"
+#include "common/gui/style.h"
 #include "quenor/core/poll_status.h"
 #include "quenor/gui/popups.h"
 #include "quenor/gui/quenor_app.h"
@@ -254,6 +255,7 @@ bool CQuenorDlg::OnInitDialog() {
   m_nDeviceAddress = 1;
   // Enter goes to the hidden default button, never closing the dialog.
   SetDefID(IDC_DEFAULT);
+  PaintEditsOpaque();
   RefreshColors();
   UpdateData(false);
   return true;
@@ -362,13 +364,31 @@ bool CQuenorDlg::IsReadingAbsent(int q) const {
   return present[static_cast<size_t>(q)] == 0;
 }
 
+// The edits show a reading or a time anew at every poll. An edit that is
+// not opaque has the dialog and the group box behind it painted first,
+// every time; these fill their corners themselves with the colour behind
+// them, so that a new text repaints its own edit and nothing else. Their
+// texts, numbers and times, need no shaping to be laid out.
+void CQuenorDlg::PaintEditsOpaque() {
+  for (QWidget* w : Controls()) {
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+      PaintEditOpaque(edit);
+      QFont f = edit->font();
+      f.setStyleStrategy(QFont::PreferNoShaping);
+      edit->setFont(f);
+    }
+  }
+}
+
 void CQuenorDlg::RefreshColors() {
   if (!IsCreated()) return;
   for (int q = 0; q < kReadingCount; ++q) {
     QLineEdit* edit = Edit(kReadingEditIds[static_cast<size_t>(q)]);
     QPalette p = palette();
+    // The panel and the text; the corners outside the panel's rounded
+    // frame keep the colour of what lies behind.
     if (IsReadingAbsent(q)) {
-      for (auto role : {QPalette::Base, QPalette::Window, QPalette::Text}) p.setColor(role, Qt::black);
+      for (auto role : {QPalette::Base, QPalette::Text}) p.setColor(role, Qt::black);
     }
     edit->setPalette(p);
   }

@@ -231,6 +231,7 @@ class CQuenorDlg : public vqd::gui::Dialog {
 
  private:
   void RefreshColors();
+  void PaintEditsOpaque();
   bool OpenSerialPort(int protocol);
   // "Не выбран COM порт", or "Не могу открыть " and the port's name.
   std::string PortFailureText() const;

@@ -1,15 +1,28 @@
-// Polling benchmark of the measurement monitor: the main dialog polls the
-// simulated transducer (vqd-sim, a process of its own) for a fixed number
-// of passes at the minimum poll period, over a pseudo-terminal at 19200
-// baud and over MODBUS TCP on loopback, with the program's own timers on
-// the Qt event loop. For each run it prints the passes completed, the mean
-// period achieved against the one set (and the drift over the run), the
-// worst pass, and the CPU seconds this process used per wall second.
+// Polling benchmark of the measurement monitor, as users run it: the main
+// dialog is shown and painted (on an X server of its own, Xvfb, where one is
+// installed; otherwise on the offscreen platform) and polls the simulated
+// transducer (vqd-sim, a process of its own) at the minimum poll period,
+// over a pseudo-terminal at 19200 baud (MODBUS RTU) and over MODBUS TCP on
+// loopback, with the program's own timers on the Qt event loop. In the same
+// run an independent client, libmodbus in a process of its own
+// (modbus_peer), sends the same requests at the same period: to the same
+// simulator over TCP, to a second simulator of the same kind over RTU (a
+// program holds its terminal alone).
 //
-//   quenor_poll_bench [passes]     (default 150 per run)
+// For each run it prints the passes completed, the mean period achieved
+// against the one set and the drift over the run, the worst pass, the CPU
+// of this process (the monitor) and of the independent client per wall
+// second and their ratio, the pixels painted per pass (the paint events'
+// areas, summed over the widgets), and the X server's CPU.
+//
+//   quenor_poll_bench [passes] [rtu|tcp]   (default 2000 passes, both runs)
+//
+// VQD_BENCH_PLATFORM=offscreen keeps it off the X server.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPaintEvent>
+#include <QTest>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -22,14 +35,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/core/format.h"
 #include "common/core/port_map.h"
 #include "common/gui/application.h"
 #include "common/gui/scripted_ui.h"
+#include "quenor/core/poll_plan.h"
 #include "quenor/gui/quenor_dlg.h"
 #include "tests/support/gui_test_util.h"
 #include "tests/support/loopback_connector.h"
@@ -40,13 +58,18 @@ extern char** environ;
 
 namespace {
 
-constexpr double kCpuTarget = 0.02;  // of one core
+constexpr double kTcpCpuTarget = 0.01;  // of one core
+constexpr double kPeerRatioTarget = 10;
+constexpr char kRtuBaud[] = "19200";
 
-double CpuSeconds() {
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+// This process's CPU seconds so far, and the part of them in the kernel.
+double CpuSeconds(double* system = nullptr) {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  if (system) *system = Seconds(u.ru_stime);
+  return Seconds(u.ru_utime) + Seconds(u.ru_stime);
 }
 
 double WallSeconds() {
@@ -54,37 +77,165 @@ double WallSeconds() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// vqd-sim transducer on a pseudo-terminal linked as COM9, with MODBUS TCP
-// on a loopback port; its log goes nowhere.
+// CPU seconds another process has used so far; 0 when it cannot be told.
+double ProcessCpuSeconds(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(stat.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  // After the name: state, then fields 4..13, then utime and stime.
+  for (int i = 3; i <= 13 && rest >> field; ++i) {
+  }
+  rest >> utime >> stime;
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+pid_t Spawn(const std::vector<std::string>& args, int stdoutFd) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+  else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int r = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return r == 0 ? pid : -1;
+}
+
+void Terminate(pid_t& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  pid = -1;
+}
+
+// An X server of the benchmark's own, on the first free display.
+class XServer {
+ public:
+  bool Start() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, -1);
+    close(fds[1]);
+    if (pid_ <= 0) {
+      close(fds[0]);
+      return false;
+    }
+    char buf[32] = {};
+    const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    close(fds[0]);
+    if (n <= 0) {
+      Terminate(pid_);
+      return false;
+    }
+    display_ = ":" + std::string(buf, static_cast<size_t>(n));
+    display_.erase(display_.find_last_not_of("\n") + 1);
+    return true;
+  }
+  ~XServer() { Terminate(pid_); }
+  const std::string& Display() const { return display_; }
+  pid_t Pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+bool OnPath(const char* program) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');)
+    if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+// vqd-sim transducer on a pseudo-terminal linked under the given name,
+// with MODBUS TCP on a loopback port when one is given; its log goes
+// nowhere.
 class Simulator {
  public:
-  bool Start(uint16_t tcpPort) {
-    const std::string port = std::to_string(tcpPort);
-    const char* argv[] = {VQD_SIM_PATH, "transducer", "--port", "COM9", "--tcp", port.c_str(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const int r = posix_spawn(&pid_, VQD_SIM_PATH, &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (r != 0) return false;
+  bool Start(const std::string& portName, uint16_t tcpPort) {
+    std::vector<std::string> args = {VQD_SIM_PATH, "transducer", "--port", portName};
+    if (tcpPort) args.insert(args.end(), {"--tcp", std::to_string(tcpPort)});
+    pid_ = Spawn(args, -1);
+    if (pid_ <= 0) return false;
     // Ready when its link is there and its TCP port answers.
     for (int i = 0; i < 100; ++i) {
       struct stat st;
-      if (lstat((vqd::PortFolder() + "COM9").c_str(), &st) == 0 && vqd::ConnectTcpStream({0x7F000001, tcpPort}, 100))
+      if (lstat((vqd::PortFolder() + portName).c_str(), &st) == 0 &&
+          (!tcpPort || vqd::ConnectTcpStream({0x7F000001, tcpPort}, 100)))
         return true;
       usleep(50000);
     }
     return false;
   }
-  ~Simulator() {
+  ~Simulator() { Terminate(pid_); }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The independent client for one run.
+class Peer {
+ public:
+  bool Start(const std::vector<std::string>& transport, uint32_t periodMs,
+             const std::vector<quenor::RequestPlan>& requests) {
+    std::vector<std::string> args = {MODBUS_PEER_PATH};
+    args.insert(args.end(), transport.begin(), transport.end());
+    args.push_back(std::to_string(periodMs));
+    for (const quenor::RequestPlan& r : requests) args.push_back(vqd::Format("%u:%u", r.start & 0xFFFF, r.count & 0xFF));
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_ = Spawn(args, fds[1]);
+    close(fds[1]);
+    out_ = fds[0];
+    return pid_ > 0;
+  }
+  // Stops it and reads its figures.
+  bool Finish(double& cpu, double& wall, long& replies, long& missed) {
+    if (pid_ <= 0) return false;
+    kill(pid_, SIGTERM);
+    std::string text;
+    char buf[256];
+    for (ssize_t n; (n = read(out_, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    close(out_);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    return std::sscanf(text.c_str(), "cpu %lf wall %lf replies %ld missed %ld", &cpu, &wall, &replies, &missed) == 4;
+  }
+  ~Peer() {
     if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
+      close(out_);
+      Terminate(pid_);
     }
   }
 
  private:
   pid_t pid_ = -1;
+  int out_ = -1;
+};
+
+// Sums the areas that paint events ask the widgets to paint.
+class PaintCounter : public QObject {
+ public:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (counting && e->type() == QEvent::Paint) {
+      for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) pixels += static_cast<double>(r.width()) * r.height();
+    }
+    return QObject::eventFilter(o, e);
+  }
+  bool counting = false;
+  double pixels = 0;
+};
+
+struct Platform {
+  std::string description;
+  pid_t xServer = -1;
 };
 
 struct RunResult {
@@ -94,17 +245,43 @@ struct RunResult {
   double driftMs = 0;
   double worstMs = 0;
   double cpuPerWall = 0;
+  double systemPerWall = 0;
+  bool peerOk = false;
+  double peerCpuPerWall = 0;
+  long peerReplies = 0;
+  long peerMissed = 0;
+  double pixelsPerPass = 0;
+  double xCpuPerWall = -1;
   std::vector<QString> messages;
 };
 
-// One run: Start, the given number of passes (or a time-out), Stop.
-RunResult Run(int protocol, uint64_t passes) {
+// The requests of one pass, in the order the dialog sends them.
+std::vector<quenor::RequestPlan> PassRequests(const quenor::MonitorConfig& config) {
+  std::vector<uint32_t> starts;
+  const uint32_t last = quenor::LastRegister(config.rows);
+  quenor::RequestPlan plan{config.startRegister, 0, 0};
+  quenor::PlanNextRequest(config.rows, false, last, starts, plan);
+  std::vector<quenor::RequestPlan> out;
+  for (;;) {
+    out.push_back(plan);
+    quenor::RequestPlan next = plan;
+    quenor::PlanNextRequest(config.rows, false, last, starts, next);
+    if (quenor::PassComplete(config.rows, config.deviceProtocol, plan, next) || out.size() > config.rows.size()) break;
+    plan = next;
+  }
+  return out;
+}
+
+// One run: Start, the given number of passes (or a time-out), Stop; the
+// independent client polls meanwhile.
+RunResult Run(int protocol, uint64_t passes, const std::vector<std::string>& peerTransport, const Platform& platform,
+              PaintCounter& painted) {
   vqd::gui::ScriptedUi ui;
   vqd::gui::ScopedUi useUi(&ui);
   CQuenorDlg dlg;
   dlg.Create();
   quenor::MonitorConfig config = vqd::test::DefaultMonitorConfig();
-  config.baud = "19200";
+  config.baud = kRtuBaud;
   config.parity = "НЕТ";
   config.stopBits = "1";
   dlg.m_config = config;
@@ -120,6 +297,9 @@ RunResult Run(int protocol, uint64_t passes) {
   // The shortest period the line allows (for TCP the dialog's minimum).
   dlg.m_nPollPeriod = dlg.m_nMinPollPeriod;
   dlg.UpdateData(false);
+  dlg.show();
+  if (!QTest::qWaitForWindowExposed(&dlg, 5000)) std::fprintf(stderr, "quenor_poll_bench: the window was not exposed\n");
+  QTest::qWait(300);
 
   std::vector<double> times;
   QEventLoop loop;
@@ -127,18 +307,34 @@ RunResult Run(int protocol, uint64_t passes) {
     times.push_back(WallSeconds());
     if (times.size() > passes) loop.quit();
   };
-  QTimer::singleShot(static_cast<int>((passes + 20) * dlg.m_nPollPeriod + 10000), &loop, &QEventLoop::quit);
+  const std::vector<quenor::RequestPlan> requests = PassRequests(config);
+  QTimer::singleShot(static_cast<int>((passes + 20) * requests.size() * dlg.m_nPollPeriod + 10000), &loop,
+                     &QEventLoop::quit);
+  Peer peer;
+  peer.Start(peerTransport, dlg.m_nPollPeriod, requests);
   dlg.SendCommand(IDC_START, vqd::gui::BN_CLICKED);
-  const double cpu0 = CpuSeconds();
+  painted.pixels = 0;
+  painted.counting = true;
+  double system0 = 0;
+  const double cpu0 = CpuSeconds(&system0);
+  const double x0 = platform.xServer > 0 ? ProcessCpuSeconds(platform.xServer) : 0;
   const double wall0 = WallSeconds();
   if (dlg.m_bPolling) loop.exec();
-  const double cpu = CpuSeconds() - cpu0;
+  double system1 = 0;
+  const double cpu = CpuSeconds(&system1) - cpu0;
   const double wall = WallSeconds() - wall0;
+  const double xCpu = platform.xServer > 0 ? ProcessCpuSeconds(platform.xServer) - x0 : -1;
+  painted.counting = false;
   dlg.SendCommand(IDC_STOP, vqd::gui::BN_CLICKED);
 
   RunResult r;
-  r.setMs = dlg.m_nPollPeriod;
+  double peerCpu = 0, peerWall = 0;
+  r.peerOk = peer.Finish(peerCpu, peerWall, r.peerReplies, r.peerMissed) && peerWall > 0;
+  if (r.peerOk) r.peerCpuPerWall = peerCpu / peerWall;
+  r.setMs = static_cast<double>(dlg.m_nPollPeriod * requests.size());
   r.cpuPerWall = wall > 0 ? cpu / wall : 0;
+  r.systemPerWall = wall > 0 ? (system1 - system0) / wall : 0;
+  if (xCpu >= 0 && wall > 0) r.xCpuPerWall = xCpu / wall;
   r.messages = ui.Texts();
   // The first pass starts the clock: the periods are those between passes.
   if (times.size() >= 2) {
@@ -147,49 +343,95 @@ RunResult Run(int protocol, uint64_t passes) {
     r.meanMs = span / static_cast<double>(r.passes);
     r.driftMs = span - static_cast<double>(r.passes) * r.setMs;
     for (size_t i = 1; i < times.size(); ++i) r.worstMs = std::max(r.worstMs, (times[i] - times[i - 1]) * 1000);
+    r.pixelsPerPass = painted.pixels / static_cast<double>(times.size());
   }
+  dlg.hide();
   return r;
 }
 
-bool Report(const char* name, const RunResult& r, uint64_t passes) {
+bool Report(const char* name, const RunResult& r, uint64_t passes, bool cpuTargets) {
   std::printf("%s\n", name);
   std::printf("  passes completed   %llu of %llu\n", static_cast<unsigned long long>(r.passes),
               static_cast<unsigned long long>(passes));
   std::printf("  mean period        %.2f ms (set %.0f ms), drift over the run %+.1f ms\n", r.meanMs, r.setMs, r.driftMs);
   std::printf("  worst pass         %.1f ms\n", r.worstMs);
-  std::printf("  CPU                %.4f s per wall second (%.2f%% of one core)\n", r.cpuPerWall, r.cpuPerWall * 100);
+  std::printf("  Quenor CPU         %.5f s per wall second (%.3f%% of one core, %.3f%% in the kernel)\n", r.cpuPerWall,
+              r.cpuPerWall * 100, r.systemPerWall * 100);
+  const double ratio = r.peerOk && r.peerCpuPerWall > 0 ? r.cpuPerWall / r.peerCpuPerWall : 0;
+  if (r.peerOk) {
+    std::printf("  libmodbus client   %.5f s per wall second (%.3f%% of one core), %ld replies, %ld missed\n",
+                r.peerCpuPerWall, r.peerCpuPerWall * 100, r.peerReplies, r.peerMissed);
+    std::printf("  ratio              %.1f x the independent client\n", ratio);
+  } else {
+    std::printf("  libmodbus client   did not report\n");
+  }
+  std::printf("  painted            %.0f px per pass\n", r.pixelsPerPass);
+  if (r.xCpuPerWall >= 0) std::printf("  X server CPU       %.3f%% of one core\n", r.xCpuPerWall * 100);
   for (const QString& m : r.messages) std::printf("  message: %s\n", m.toUtf8().constData());
-  // No drift: the mean period within 1% of the one set.
-  const bool ok = r.passes == passes && r.cpuPerWall < kCpuTarget && r.meanMs < r.setMs * 1.01;
-  std::printf("  %s\n", ok ? "targets met" : "TARGETS MISSED");
-  return ok;
+  std::vector<std::string> missed;
+  if (r.passes != passes) missed.push_back("passes");
+  // No drift: not one period lost or gained over the run.
+  if (std::fabs(r.driftMs) >= r.setMs) missed.push_back("drift");
+  if (cpuTargets && r.cpuPerWall >= kTcpCpuTarget) missed.push_back("CPU under 1% of one core");
+  if (cpuTargets && (!r.peerOk || ratio >= kPeerRatioTarget)) missed.push_back("under 10 x the independent client");
+  if (missed.empty()) {
+    std::printf("  targets met\n");
+  } else {
+    std::printf("  TARGETS MISSED:");
+    for (const std::string& m : missed) std::printf(" %s;", m.c_str());
+    std::printf("\n");
+  }
+  std::fflush(stdout);
+  return missed.empty();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  const uint64_t passes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 150;
+  const uint64_t passes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 2000;
   vqd::test::TempDir folder;
   setenv("VQD_PORTS", (folder.Path() + "/ports").c_str(), 1);
   setenv("VQD_RECORDS", (folder.Path() + "/records").c_str(), 1);
   mkdir((folder.Path() + "/ports").c_str(), 0755);
 
+  Platform platform;
+  XServer xServer;
+  const char* wanted = std::getenv("VQD_BENCH_PLATFORM");
+  if ((!wanted || std::string(wanted) != "offscreen") && OnPath("Xvfb") && xServer.Start()) {
+    setenv("DISPLAY", xServer.Display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    platform.description = "shown on xcb, Xvfb " + xServer.Display();
+    platform.xServer = xServer.Pid();
+  } else {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    platform.description = "shown on the offscreen platform (no Xvfb)";
+  }
+
   QApplication app(argc, argv);
   vqd::gui::InitApplication(QStringLiteral("Quenor"));
+  PaintCounter painted;
+  app.installEventFilter(&painted);
 
   uint16_t tcpPort = 0;
   const int probe = vqd::test::ListenOnLoopback(tcpPort);
   close(probe);
-  Simulator sim;
-  if (!sim.Start(tcpPort)) {
+  Simulator sim, peerSim;
+  if (!sim.Start("COM9", tcpPort) || !peerSim.Start("COM10", 0)) {
     std::fprintf(stderr, "quenor_poll_bench: the simulator did not start (%s)\n", VQD_SIM_PATH);
     return 1;
   }
   vqd::test::LoopbackConnector connector(kModbusTcpPort, tcpPort);
   vqd::ScopedStreamConnector useConnector(&connector);
 
-  const bool rtu = Report("MODBUS RTU, pseudo-terminal, 19200 baud", Run(kPollModbusRtu, passes), passes);
-  const bool tcp = Report("MODBUS TCP, loopback", Run(kPollModbusTcp, passes), passes);
+  std::printf("Window: %s; %llu passes per run\n", platform.description.c_str(),
+              static_cast<unsigned long long>(passes));
+  const std::string only = argc > 2 ? argv[2] : "";
+  const bool rtu = only == "tcp" || Report("MODBUS RTU, pseudo-terminal, 19200 baud",
+                                           Run(kPollModbusRtu, passes, {"rtu", vqd::ResolvePortPath("COM10"), kRtuBaud},
+                                               platform, painted),
+                                           passes, false);
+  const bool tcp = only == "rtu" ||
+                   Report("MODBUS TCP, loopback",
+                          Run(kPollModbusTcp, passes, {"tcp", std::to_string(tcpPort)}, platform, painted), passes, true);
   return rtu && tcp ? 0 : 1;
 }

@@ -9,7 +9,9 @@
 // sent), byte 1 the model, the rest is the reply as it came off the line.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -35,13 +37,41 @@ const mirtal::RegisterModel& Table(size_t index, bool mapped) {
   return tables[index];
 }
 
+// The dialog's state for a model and the state bits, and the image built
+// from it for the transaction: both depend on nothing else, so each is made
+// once and used by every input that names the same state.
+struct ShownState {
+  mirtal::Configuration shown;
+  bool passwordSent = false;
+  std::vector<uint8_t> built;
+};
+
+const ShownState& Shown(size_t modelIndex, uint8_t flags) {
+  static std::map<std::pair<size_t, uint8_t>, ShownState> states;
+  const uint8_t bits = flags & 0x1E;
+  auto it = states.find({modelIndex, bits});
+  if (it != states.end()) return it->second;
+  ShownState s;
+  const unsigned model = kModels[modelIndex];
+  s.shown.model = static_cast<int>(model);
+  s.shown.mappedModel = mirtal::DeviceIdFromModel(model) != 0;
+  s.shown.extendedProtocol = (bits & 2) != 0;
+  s.shown.ethernet = (bits & 4) != 0;
+  if (bits & 8) s.shown.registers = Table(modelIndex, s.shown.mappedModel);
+  s.passwordSent = (bits & 16) != 0;
+  std::optional<mirtal::PasswordField> password;
+  if (s.passwordSent) password = mirtal::PasswordBytes("12345");
+  // A configuration without its whole layout builds no image: it equals none.
+  s.built = mirtal::BuildDeviceImage(s.shown, password).value_or(std::vector<uint8_t>{});
+  return states.emplace(std::make_pair(modelIndex, bits), std::move(s)).first->second;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const uint8_t flags = data[0];
   const size_t modelIndex = data[1] % kModelCount;
-  const unsigned model = kModels[modelIndex];
   const std::vector<uint8_t> received(data + 2, data + size);
 
   const mirtal::ServiceReply reply = mirtal::EvaluateReply(received, (flags & 1) != 0);
@@ -49,12 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mirtal::IsPasswordRefusal(reply.payload);
   mirtal::ClockEchoMatches({0x10, 0x00, 0x1E, 0x00, 0x03}, reply.payload);
 
-  mirtal::Configuration shown;
-  shown.model = static_cast<int>(model);
-  shown.mappedModel = mirtal::DeviceIdFromModel(model) != 0;
-  shown.extendedProtocol = (flags & 2) != 0;
-  shown.ethernet = (flags & 4) != 0;
-  if (flags & 8) shown.registers = Table(modelIndex, shown.mappedModel);
+  const ShownState& state = Shown(modelIndex, flags);
+  const mirtal::Configuration& shown = state.shown;
 
   // The image as it would be shown, and sent back.
   const std::vector<uint8_t>& image = reply.fault == mirtal::ReplyFault::kNone ? reply.payload : received;
@@ -65,12 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The image checked against the one built for the transaction.
-  const bool passwordSent = (flags & 16) != 0;
-  std::optional<mirtal::PasswordField> password;
-  if (passwordSent) password = mirtal::PasswordBytes("12345");
-  // A configuration without its whole layout builds no image: it equals none.
-  const std::vector<uint8_t> built = mirtal::BuildDeviceImage(shown, password).value_or(std::vector<uint8_t>{});
-  const mirtal::ReturnedImageCheck check = mirtal::CheckReturnedImage(image, built, passwordSent);
+  const mirtal::ReturnedImageCheck check = mirtal::CheckReturnedImage(image, state.built, state.passwordSent);
   if (check.equal) mirtal::ParseDeviceImage(check.readForm, shown);
   return 0;
 }

@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/core/format.h"
@@ -41,6 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   plan.cursor = data[1];
   const uint32_t last = LastRegister(rows);
   std::vector<uint8_t> answer;
+  // The planner's state is the plan and the block list's cursor, so its
+  // requests run into a cycle. Each step is taken until the state comes
+  // round for the third time: by then every state of the cycle has been
+  // planned and every pass of it decoded from an answer gathered within the
+  // cycle; further steps would repeat them. At most 64 steps all the same.
+  std::map<std::tuple<uint32_t, uint16_t, size_t, uint32_t>, int> visits;
+  // The answer's bytes are all alike: its decoding depends on its length
+  // alone, and each length is decoded once.
+  std::set<size_t> decoded;
   for (int i = 0; i < 64; ++i) {
     RequestPlan next = plan;
     PlanNextRequest(rows, iec, last, starts, next);
@@ -48,11 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!starts.empty() && (starts[0] < 1 || starts[0] >= std::max<size_t>(starts.size(), 2))) std::abort();
     answer.resize(answer.size() + BlockDataBytes(rows, next), 0x5A);
     if (PassComplete(rows, deviceProtocol, next, next)) {
-      Readings r;
-      DecodeAnswer(rows, {}, answer, true, iec, DefaultScaleFactors(), r);
+      if (decoded.insert(answer.size()).second) {
+        Readings r;
+        DecodeAnswer(rows, {}, answer, true, iec, DefaultScaleFactors(), r);
+      }
       answer.clear();
     }
     plan = next;
+    if (++visits[{plan.start, plan.count, plan.cursor, starts.empty() ? 0 : starts[0]}] == 3) break;
   }
   PresentFlags present = AllPresent();
   MarkContiguousRows(rows, present);

@@ -93,6 +93,43 @@ TEST(ServedSlave, TcpOnLoopbackWithSplitReplies) {
   EXPECT_EQ(link.LastReplyFacts().transactionId, 1);
 }
 
+// The terminal and the TCP side wait together: within one call that serves
+// both for a few seconds, a request on either is answered when it comes.
+TEST(ServedSlave, TerminalAndTcpAreServedOnOneWait) {
+  TransducerSim transducer;
+  ModbusSlave slave;
+  PtyServer pty(transducer);
+  pty.AddDevice(slave);
+  ModbusTcpServer tcp(slave);
+  std::string error;
+  ASSERT_TRUE(pty.Start(error)) << error;
+  ASSERT_TRUE(tcp.Start(0, error)) << error;
+  std::atomic<bool> serving{true};
+  std::thread server([&] {
+    pty.Serve(3000, {&tcp});
+    serving = false;
+  });
+
+  // Eleven rows over each, the TCP side first.
+  auto stream = ConnectTcpStream({0x7F000001, tcp.Port()}, 2000);
+  quenor::SerialLink serial;
+  ASSERT_EQ(serial.Open(pty.SlavePath()), 1);
+  ASSERT_EQ(serial.SetMode("9600,N,8,1"), 1);
+  for (StreamBackend* over : {stream.get(), static_cast<StreamBackend*>(nullptr)}) {
+    Bytes reply;
+    serial.SendRtu(1, quenor::kFnReadInput, 0, {0, 11}, over);
+    if (!over) {
+      EXPECT_TRUE(vqd::test::WaitForReply(serial));
+    }
+    EXPECT_EQ(serial.ReceiveRtu(reply, over), quenor::kReplyOk);
+    EXPECT_EQ(reply.size(), 24u);
+    EXPECT_TRUE(serving) << (over ? "TCP" : "terminal") << " answered only after the other's turn";
+  }
+  serial.Close();
+  stream.reset();
+  server.join();
+}
+
 TEST(ServedSlave, Iec104OnLoopbackTakesANewConnectionWhileTheOldOneCloses) {
   // The program closes its connection and opens the next one before the
   // station looks again: the station sees the new connection and the old

@@ -289,61 +289,57 @@ void Iec104TcpServer::Pour(int64_t now) {
   }
 }
 
-void Iec104TcpServer::Serve(int timeoutMs) {
-  Clock& clock = GetClock();
-  const int64_t end = clock.NowMs() + timeoutMs;
-  for (;;) {
-    int64_t now = clock.NowMs();
-    Pour(now);
-    if (client_ >= 0) Queue(server_.OnTime(now), now);
-    while (client_ >= 0 && !pending_.empty() && pending_.front().due <= now) {
-      const Pending p = pending_.front();
-      pending_.pop_front();
-      if (p.close) {
-        DropClient();
-        break;
-      }
-      send(client_, p.bytes.data(), p.bytes.size(), MSG_NOSIGNAL);
-    }
-    if (now >= end) return;
-    int64_t wait = end - now;
-    if (!pending_.empty()) wait = std::min(wait, pending_.front().due - now);
-    if (client_ >= 0) wait = std::min(wait, server_.NextDueMs() - now);
-    // A flooding station reads nothing: it only hears of the connection's
-    // end (errors and hang-ups are reported without being asked for).
-    const bool flooding = client_ >= 0 && server_.Flooding();
-    if (flooding) wait = std::min(wait, nextPourMs_ - now);
-    pollfd fds[2] = {{listen_, POLLIN, 0}, {client_, static_cast<short>(flooding ? 0 : POLLIN), 0}};
-    const int r = poll(fds, client_ >= 0 ? 2 : 1, static_cast<int>(std::clamp<int64_t>(wait, 0, 1000)));
-    if (r <= 0) continue;
-    // fds[1] tells about the connection that was polled: once a new one
-    // has replaced it, its events no longer apply.
-    bool replaced = false;
-    if (fds[0].revents & POLLIN) {
-      const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-      if (fd >= 0) {
-        DropClient();
-        const int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        client_ = fd;
-        server_.Reset();
-        replaced = true;
-      }
-    }
-    if (client_ >= 0 && !replaced && flooding && (fds[1].revents & (POLLHUP | POLLERR))) {
+void Iec104TcpServer::PrepareWait(int64_t now, std::vector<pollfd>& fds, int64_t& wakeMs) {
+  Pour(now);
+  if (client_ >= 0) Queue(server_.OnTime(now), now);
+  while (client_ >= 0 && !pending_.empty() && pending_.front().due <= now) {
+    const Pending p = pending_.front();
+    pending_.pop_front();
+    if (p.close) {
       DropClient();
-      continue;
+      break;
     }
-    if (client_ >= 0 && !replaced && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
-      uint8_t buf[2048];
-      const ssize_t n = recv(client_, buf, sizeof buf, 0);
-      if (n <= 0) {
-        DropClient();
-        continue;
-      }
-      now = clock.NowMs();
-      Queue(server_.OnBytes(buf, static_cast<size_t>(n), now), now);
+    send(client_, p.bytes.data(), p.bytes.size(), MSG_NOSIGNAL);
+  }
+  if (!pending_.empty()) wakeMs = std::min(wakeMs, pending_.front().due);
+  if (client_ >= 0) wakeMs = std::min(wakeMs, server_.NextDueMs());
+  // A flooding station reads nothing: it only hears of the connection's
+  // end (errors and hang-ups are reported without being asked for).
+  const bool flooding = client_ >= 0 && server_.Flooding();
+  if (flooding) wakeMs = std::min(wakeMs, nextPourMs_);
+  fds.push_back({listen_, POLLIN, 0});
+  if (client_ >= 0) fds.push_back({client_, static_cast<short>(flooding ? 0 : POLLIN), 0});
+}
+
+void Iec104TcpServer::HandleReady(const pollfd* fds, size_t count) {
+  // The second descriptor tells about the connection that was polled: once
+  // a new one has replaced it, its events no longer apply.
+  bool replaced = false;
+  if (count > 0 && (fds[0].revents & POLLIN)) {
+    const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd >= 0) {
+      DropClient();
+      const int one = 1;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      client_ = fd;
+      server_.Reset();
+      replaced = true;
     }
+  }
+  if (count < 2 || client_ < 0 || replaced) return;
+  if (server_.Flooding() && (fds[1].revents & (POLLHUP | POLLERR))) {
+    DropClient();
+    return;
+  }
+  if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+    uint8_t buf[2048];
+    const ssize_t n = recv(client_, buf, sizeof buf, 0);
+    if (n <= 0) {
+      DropClient();
+      return;
+    }
+    const int64_t now = GetClock().NowMs();
+    Queue(server_.OnBytes(buf, static_cast<size_t>(n), now), now);
   }
 }
 

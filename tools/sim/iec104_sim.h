@@ -20,6 +20,7 @@
 #include "common/core/memory_stream.h"
 #include "quenor/core/iec104_apdu.h"
 #include "tools/sim/iec_station.h"
+#include "tools/sim/polled_serving.h"
 
 namespace vqd {
 class VirtualClock;
@@ -131,7 +132,7 @@ class Iec104MemoryDevice : public StreamDevice {
 
 // The station on 127.0.0.1 (one connection at a time; a new one replaces
 // the old).
-class Iec104TcpServer {
+class Iec104TcpServer : public PolledPart {
  public:
   Iec104TcpServer(ModbusSlave& readings, Iec104SimConfig config) : server_(readings, std::move(config)) {}
   ~Iec104TcpServer();
@@ -142,7 +143,10 @@ class Iec104TcpServer {
   bool Start(uint16_t port, std::string& error);
   uint16_t Port() const { return port_; }
   // Serves for up to timeoutMs (real time).
-  void Serve(int timeoutMs);
+  void Serve(int timeoutMs) { ServeParts({this}, timeoutMs); }
+
+  void PrepareWait(int64_t now, std::vector<pollfd>& fds, int64_t& wakeMs) override;
+  void HandleReady(const pollfd* fds, size_t count) override;
   Iec104Server& Server() { return server_; }
 
  private:

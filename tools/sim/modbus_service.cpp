@@ -252,11 +252,11 @@ bool ModbusService::Start(PtyServer& pty, std::string& error) {
   return tcp_->Start(options_.tcpPort, error);
 }
 
-void ModbusService::Serve(int timeoutMs) {
-  // The two TCP sides share the time.
-  const int share = tcp_ && iec104_ ? timeoutMs / 2 : timeoutMs;
-  if (tcp_) tcp_->Serve(share);
-  if (iec104_) iec104_->Serve(share);
+std::vector<PolledPart*> ModbusService::PolledParts() {
+  std::vector<PolledPart*> parts;
+  if (tcp_) parts.push_back(tcp_.get());
+  if (iec104_) parts.push_back(iec104_.get());
+  return parts;
 }
 
 std::string ModbusService::Banner() const {

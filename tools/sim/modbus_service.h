@@ -59,8 +59,8 @@ class ModbusService : public PtyCompanion {
   // Puts the slave on the pseudo-terminal and opens the TCP port when one
   // was asked for; false with a reason.
   bool Start(PtyServer& pty, std::string& error) override;
-  // Serves the TCP side for up to timeoutMs (returns at once without it).
-  void Serve(int timeoutMs) override;
+  // The TCP sides, when asked for.
+  std::vector<PolledPart*> PolledParts() override;
   std::string Banner() const override;
   // The slave's log, each line marked "MODBUS: ".
   std::vector<std::string> LogSince(size_t& next) const override;

@@ -350,47 +350,42 @@ void ModbusTcpServer::Drop(size_t i) {
   clients_.erase(clients_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
-void ModbusTcpServer::Serve(int timeoutMs) {
-  Clock& clock = GetClock();
-  const int64_t end = clock.NowMs() + timeoutMs;
-  for (;;) {
-    const int64_t now = clock.NowMs();
-    int64_t wait = end - now;
-    for (Client& c : clients_) {
-      while (!c.pending.empty() && c.pending.front().due <= now) {
-        send(c.fd, c.pending.front().bytes.data(), c.pending.front().bytes.size(), MSG_NOSIGNAL);
-        c.pending.pop_front();
-      }
-      if (!c.pending.empty()) wait = std::min(wait, c.pending.front().due - now);
+void ModbusTcpServer::PrepareWait(int64_t now, std::vector<pollfd>& fds, int64_t& wakeMs) {
+  for (Client& c : clients_) {
+    while (!c.pending.empty() && c.pending.front().due <= now) {
+      send(c.fd, c.pending.front().bytes.data(), c.pending.front().bytes.size(), MSG_NOSIGNAL);
+      c.pending.pop_front();
     }
-    if (now >= end) return;
-    std::vector<pollfd> fds = {{listen_, POLLIN, 0}};
-    for (const Client& c : clients_) fds.push_back({c.fd, POLLIN, 0});
-    const int r = poll(fds.data(), fds.size(), static_cast<int>(std::max<int64_t>(wait, 0)));
-    if (r <= 0) continue;
-    if (fds[0].revents & POLLIN) {
-      const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-      if (fd >= 0) {
-        const int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        clients_.push_back({fd, {}, {}});
-      }
+    if (!c.pending.empty()) wakeMs = std::min(wakeMs, c.pending.front().due);
+  }
+  fds.push_back({listen_, POLLIN, 0});
+  for (const Client& c : clients_) fds.push_back({c.fd, POLLIN, 0});
+}
+
+void ModbusTcpServer::HandleReady(const pollfd* fds, size_t count) {
+  // The connections first, while their indices still match the wait's.
+  for (size_t i = count; i-- > 1;) {
+    if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    Client& c = clients_[i - 1];
+    uint8_t buf[1024];
+    const ssize_t n = recv(c.fd, buf, sizeof buf, 0);
+    if (n <= 0) {
+      Drop(i - 1);
+      continue;
     }
-    for (size_t i = fds.size() - 1; i >= 1; --i) {
-      if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      Client& c = clients_[i - 1];
-      uint8_t buf[1024];
-      const ssize_t n = recv(c.fd, buf, sizeof buf, 0);
-      if (n <= 0) {
-        Drop(i - 1);
-        continue;
-      }
-      const int64_t at = clock.NowMs();
-      for (ModbusSlave::Piece& p : slave_.ReceiveTcp(c.buffer, buf, static_cast<size_t>(n))) {
-        c.pending.push_back({at + p.delayMs, std::move(p.bytes)});
-      }
-      std::stable_sort(c.pending.begin(), c.pending.end(),
-                       [](const Pending& a, const Pending& b) { return a.due < b.due; });
+    const int64_t at = GetClock().NowMs();
+    for (ModbusSlave::Piece& p : slave_.ReceiveTcp(c.buffer, buf, static_cast<size_t>(n))) {
+      c.pending.push_back({at + p.delayMs, std::move(p.bytes)});
+    }
+    std::stable_sort(c.pending.begin(), c.pending.end(),
+                     [](const Pending& a, const Pending& b) { return a.due < b.due; });
+  }
+  if (count > 0 && (fds[0].revents & POLLIN)) {
+    const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd >= 0) {
+      const int one = 1;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      clients_.push_back({fd, {}, {}});
     }
   }
 }

@@ -22,6 +22,7 @@
 #include "common/core/memory_line.h"
 #include "common/core/memory_stream.h"
 #include "common/core/serial_port.h"
+#include "tools/sim/polled_serving.h"
 #include "tools/sim/sim_device.h"
 #include "tools/sim/sim_log.h"
 
@@ -126,7 +127,7 @@ class ModbusSlave : public SimDevice, public LineDevice, public StreamDevice {
 };
 
 // Serves a slave over MODBUS TCP on a loopback port.
-class ModbusTcpServer {
+class ModbusTcpServer : public PolledPart {
  public:
   explicit ModbusTcpServer(ModbusSlave& slave) : slave_(slave) {}
   ~ModbusTcpServer();
@@ -138,7 +139,10 @@ class ModbusTcpServer {
   uint16_t Port() const { return port_; }
   // Serves for up to timeoutMs (real time): accepts connections, passes
   // their requests to the slave and sends the replies when they are due.
-  void Serve(int timeoutMs);
+  void Serve(int timeoutMs) { ServeParts({this}, timeoutMs); }
+
+  void PrepareWait(int64_t now, std::vector<pollfd>& fds, int64_t& wakeMs) override;
+  void HandleReady(const pollfd* fds, size_t count) override;
 
  private:
   struct Pending {

@@ -45,8 +45,7 @@ int ServeOnPty(SimDevice& device, const std::string& portName, const std::string
   size_t logged = 0;
   size_t companionLogged = 0;
   while (!g_stop) {
-    server.Serve(companion ? 50 : 100);
-    if (companion) companion->Serve(50);
+    server.Serve(100, companion ? companion->PolledParts() : std::vector<PolledPart*>{});
     for (const std::string& entry : device.LogSince(logged)) std::printf("%s\n", entry.c_str());
     if (companion) {
       for (const std::string& entry : companion->LogSince(companionLogged)) std::printf("%s\n", entry.c_str());

@@ -12,6 +12,7 @@
 
 namespace vqd::sim {
 
+class PolledPart;
 class PtyServer;
 
 // Something served beside the device on the same terminal (the transducer's
@@ -21,8 +22,8 @@ class PtyCompanion {
   virtual ~PtyCompanion() = default;
   // Joins the terminal's server; false with a reason.
   virtual bool Start(PtyServer& pty, std::string& error) = 0;
-  // Serves what it has beyond the terminal for up to timeoutMs.
-  virtual void Serve(int timeoutMs) = 0;
+  // What it serves beyond the terminal, waited on together with it.
+  virtual std::vector<PolledPart*> PolledParts() = 0;
   // A line for the start-up banner (where else it can be reached), or "".
   virtual std::string Banner() const { return {}; }
   // Its log lines since the caller last asked, ready to print.

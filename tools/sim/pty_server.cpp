@@ -16,6 +16,11 @@
 
 namespace vqd::sim {
 
+namespace {
+// How long the terminal is left alone after a hang-up.
+constexpr int64_t kHangUpPauseMs = 20;
+}  // namespace
+
 PtyServer::PtyServer(SimDevice& device) { AddDevice(device); }
 
 void PtyServer::AddDevice(SimDevice& device) {
@@ -79,40 +84,46 @@ void PtyServer::ReleaseAbandonedTerminal() {
   flock(keepSlave_, LOCK_UN);
 }
 
-void PtyServer::Serve(int timeoutMs) {
+void PtyServer::Serve(int timeoutMs, const std::vector<PolledPart*>& others) {
   ReleaseAbandonedTerminal();
-  Clock& clock = GetClock();
-  const int64_t end = clock.NowMs() + timeoutMs;
-  for (;;) {
-    const int64_t now = clock.NowMs();
-    while (!pending_.empty() && pending_.front().due <= now) {
-      const std::vector<uint8_t>& bytes = pending_.front().bytes;
-      size_t off = 0;
-      while (off < bytes.size()) {
-        const ssize_t n = write(master_, bytes.data() + off, bytes.size() - off);
-        if (n <= 0) break;
-        off += static_cast<size_t>(n);
-      }
-      pending_.pop_front();
+  std::vector<PolledPart*> parts = {this};
+  parts.insert(parts.end(), others.begin(), others.end());
+  ServeParts(parts, timeoutMs);
+}
+
+void PtyServer::PrepareWait(int64_t now, std::vector<pollfd>& fds, int64_t& wakeMs) {
+  while (!pending_.empty() && pending_.front().due <= now) {
+    const std::vector<uint8_t>& bytes = pending_.front().bytes;
+    size_t off = 0;
+    while (off < bytes.size()) {
+      const ssize_t n = write(master_, bytes.data() + off, bytes.size() - off);
+      if (n <= 0) break;
+      off += static_cast<size_t>(n);
     }
-    if (now >= end) return;
-    int64_t wait = end - now;
-    if (!pending_.empty()) wait = std::min<int64_t>(wait, std::max<int64_t>(pending_.front().due - now, 0));
-    pollfd pfd{master_, POLLIN, 0};
-    const int r = poll(&pfd, 1, static_cast<int>(wait));
-    if (r > 0 && (pfd.revents & POLLIN)) {
-      uint8_t buf[512];
-      const ssize_t n = read(master_, buf, sizeof buf);
-      if (n > 0) {
-        const LineMode mode = CurrentMode();
-        for (ssize_t i = 0; i < n; ++i) {
-          for (SimDevice* d : devices_) d->Receive(buf[i], mode, false);
-        }
+    pending_.pop_front();
+  }
+  if (!pending_.empty()) wakeMs = std::min(wakeMs, pending_.front().due);
+  if (now < quietUntil_) {
+    wakeMs = std::min(wakeMs, quietUntil_);
+    return;
+  }
+  fds.push_back({master_, POLLIN, 0});
+}
+
+void PtyServer::HandleReady(const pollfd* fds, size_t count) {
+  if (count == 0 || !fds[0].revents) return;
+  if (fds[0].revents & POLLIN) {
+    uint8_t buf[512];
+    const ssize_t n = read(master_, buf, sizeof buf);
+    if (n > 0) {
+      const LineMode mode = CurrentMode();
+      for (ssize_t i = 0; i < n; ++i) {
+        for (SimDevice* d : devices_) d->Receive(buf[i], mode, false);
       }
-    } else if (r > 0) {
-      // No program has the terminal open (hang-up): wait a little.
-      clock.SleepMs(std::min<int64_t>(wait, 20));
     }
+  } else {
+    // No program has the terminal open (hang-up): wait a little.
+    quietUntil_ = GetClock().NowMs() + kHangUpPauseMs;
   }
 }
 

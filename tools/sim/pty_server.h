@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "common/core/serial_port.h"
+#include "tools/sim/polled_serving.h"
 #include "tools/sim/sim_device.h"
 
 namespace vqd::sim {
 
-class PtyServer {
+class PtyServer : public PolledPart {
  public:
   explicit PtyServer(SimDevice& device);
   ~PtyServer();
@@ -33,9 +34,13 @@ class PtyServer {
   // The path the programs open.
   const std::string& SlavePath() const { return slavePath_; }
   // Serves for up to timeoutMs (real time): passes received bytes to the
-  // device and sends its answers when they are due. A terminal left
+  // device and sends its answers when they are due; the other parts (the
+  // transducer's TCP sides) are served on the same wait. A terminal left
   // exclusive by a program that went away is released first.
-  void Serve(int timeoutMs);
+  void Serve(int timeoutMs, const std::vector<PolledPart*>& others = {});
+
+  void PrepareWait(int64_t now, std::vector<pollfd>& fds, int64_t& wakeMs) override;
+  void HandleReady(const pollfd* fds, size_t count) override;
 
  private:
   struct Pending {
@@ -50,6 +55,9 @@ class PtyServer {
   int keepSlave_ = -1;
   std::string slavePath_;
   std::deque<Pending> pending_;
+  // After a hang-up (no program has the terminal open) the terminal is left
+  // alone until then.
+  int64_t quietUntil_ = 0;
 };
 
 }  // namespace vqd::sim

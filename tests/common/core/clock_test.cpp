@@ -56,6 +56,61 @@ TEST(VirtualClock, BackgroundEventsFireDuringSleeps) {
   EXPECT_EQ(seen[1], 100);
 }
 
+// What a GUI layer attached to the clock is asked to handle, and when.
+struct LoopRecorder : TimerBackend {
+  Clock* clock = nullptr;
+  std::vector<int64_t> handled;
+  void SetTimer(TimerTarget*, int, int64_t) override {}
+  void KillTimer(TimerTarget*, int) override {}
+  void KillAllTimers(TimerTarget*) override {}
+  void HandlePendingEvents() override { handled.push_back(clock->NowMs()); }
+};
+
+// A wait moves straight on to the moment that may end it: the next event of
+// the clock or the time the waiter names, and the time-out.
+TEST(VirtualClock, WaitsMoveFromOneEventToTheNext) {
+  VirtualClock clock;
+  LoopRecorder loop;
+  loop.clock = &clock;
+  clock.SetEventLoop(&loop);
+  bool answered = false;
+  clock.Schedule(300, [&] { answered = true; });
+  clock.Schedule(120, [] {});
+  int asked = 0;
+  EXPECT_TRUE(clock.WaitUntil([&] { return ++asked, answered; }, nullptr, 5000));
+  EXPECT_EQ(clock.NowMs(), 300);
+  EXPECT_EQ(asked, 3);  // at once, after the event at 120, after the one at 300
+  EXPECT_EQ(loop.handled, (std::vector<int64_t>{0, 120, 300}));
+
+  // The waiter's own next moment, then the time-out.
+  loop.handled.clear();
+  const int64_t due = clock.NowMs() + 4321;
+  EXPECT_TRUE(clock.WaitUntil([&] { return clock.NowMs() >= due; }, [&] { return due; }, 5000));
+  EXPECT_EQ(clock.NowMs(), due);
+  EXPECT_FALSE(clock.WaitUntil([] { return false; }, [] { return INT64_MAX; }, 700));
+  EXPECT_EQ(clock.NowMs(), due + 700);
+  EXPECT_EQ(loop.handled.size(), 4u);
+  EXPECT_EQ(clock.TotalSleptMs(), 300 + 4321 + 700);
+
+  // A sleep of the GUI thread handles the events at the times they come;
+  // one of another thread does not.
+  loop.handled.clear();
+  clock.Schedule(200, [] {});
+  clock.Schedule(500, [] {});
+  const int64_t t0 = clock.NowMs();
+  clock.SleepMs(1000);
+  EXPECT_EQ(loop.handled, (std::vector<int64_t>{t0, t0 + 200, t0 + 500, t0 + 1000}));
+  loop.handled.clear();
+  clock.ThreadStarting();
+  std::thread other([&] {
+    clock.SleepMs(100);
+    clock.ThreadEnded();
+  });
+  clock.RunFor(200);
+  other.join();
+  EXPECT_TRUE(loop.handled.empty());
+}
+
 TEST(VirtualClock, UtcFollowsTheClock) {
   VirtualClock clock;
   clock.SetUtc(test::Utc(2024, 12, 31, 23, 59, 30, 250));

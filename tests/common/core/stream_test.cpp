@@ -74,6 +74,36 @@ TEST_F(MemoryConnection, SegmentsArriveOnTheClockAndJoin) {
   EXPECT_EQ(stream.HostSends(), (std::vector<Bytes>{{1, 2, 3}}));
 }
 
+// A wait for a late answer takes the clock to its arrival in one step,
+// not in a step per few milliseconds; what a device sends meanwhile from an
+// event of the clock is seen when it comes.
+TEST_F(MemoryConnection, WaitsJumpToTheNextArrival) {
+  struct Steps : TimerBackend {
+    int count = 0;
+    void SetTimer(TimerTarget*, int, int64_t) override {}
+    void KillTimer(TimerTarget*, int) override {}
+    void KillAllTimers(TimerTarget*) override {}
+    void HandlePendingEvents() override { ++count; }
+  } steps;
+  clock.SetEventLoop(&steps);
+  auto s = GetStreamConnector().Connect({0x7F000001, 502}, 10000);
+  ASSERT_TRUE(s);
+  stream.PeerSend({1}, 4321);
+  EXPECT_EQ(s->WaitReadable(5000), StreamWait::Readable);
+  EXPECT_EQ(clock.NowMs(), 4321);
+  EXPECT_EQ(steps.count, 2);
+  StreamRead r;
+  ReceiveAll(*s, r);
+  clock.Schedule(700, [this] { stream.PeerSend({2}, 50); });
+  EXPECT_EQ(s->WaitReadable(5000), StreamWait::Readable);
+  EXPECT_EQ(clock.NowMs(), 4321 + 750);
+  EXPECT_EQ(s->WaitReadable(5000), StreamWait::Readable);  // still there
+  ReceiveAll(*s, r);
+  EXPECT_EQ(s->WaitReadable(5000), StreamWait::TimedOut);
+  EXPECT_EQ(clock.NowMs(), 4321 + 750 + 5000);
+  clock.SetEventLoop(nullptr);
+}
+
 TEST_F(MemoryConnection, RefusedUnansweredAndReset) {
   EXPECT_FALSE(GetStreamConnector().Connect({0x0A000001, 502}, 10000));
   EXPECT_EQ(clock.NowMs(), 10000);  // nobody there: the whole time-out

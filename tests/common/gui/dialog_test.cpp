@@ -11,6 +11,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <cstring>
 #include <thread>
@@ -264,28 +267,100 @@ TEST(DialogTimers, TheProgramsTimersLiveOnTheEventLoop) {
   EXPECT_FALSE(timers->Running(&dlg, 4));
 }
 
-// A handler's wait on the real clock keeps the event loop going (the
-// windows paint), while the dialog's own ticks wait until it has returned;
-// on another thread it is a plain sleep.
-TEST(DialogTimers, WaitsOnTheGuiThreadKeepTheLoopGoingAndHoldTheTicks) {
+// A dialog with a 20 ms timer, and a timer of the event loop that counts
+// its ticks: what a handler's wait lets through.
+class HandlerWait : public testing::Test {
+ protected:
+  HandlerWait() {
+    QObject::connect(&other, &QTimer::timeout, [this] { ++loopTicks; });
+    other.start(10);
+    dlg.SetTimer(1, 20);
+  }
+  ~HandlerWait() override { dlg.KillTimer(1); }
   TestDlg dlg;
   int loopTicks = 0;
   QTimer other;
-  QObject::connect(&other, &QTimer::timeout, [&] { ++loopTicks; });
-  other.start(10);
-  dlg.SetTimer(1, 20);
+};
+
+// A handler's wait on the real clock keeps the event loop going (the
+// windows paint), while the dialog's own ticks wait until it has returned;
+// on another thread it is a plain sleep.
+TEST_F(HandlerWait, SleepsOnTheGuiThreadKeepTheLoopGoingAndHoldTheTicks) {
   GetClock().SleepMs(150);
   EXPECT_GE(loopTicks, 2);
   EXPECT_TRUE(dlg.ticks.empty());
   QTest::qWait(10);
   EXPECT_FALSE(dlg.ticks.empty());
   EXPECT_EQ(dlg.ticks.front(), 1);
-  dlg.KillTimer(1);
 
   const int before = loopTicks;
   std::thread worker([] { GetClock().SleepMs(60); });
   worker.join();
   EXPECT_EQ(loopTicks, before);
+}
+
+// Records the clock's time of every paint event a widget gets.
+class PaintTimes : public QObject {
+ public:
+  explicit PaintTimes(Clock& clock) : clock_(clock) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) times.push_back(clock_.NowMs());
+    return false;
+  }
+  std::vector<int64_t> times;
+
+ private:
+  Clock& clock_;
+};
+
+// A handler's wait for a descriptor on the real clock keeps the event loop
+// going (the windows paint) and holds the dialog's ticks, as its sleeps do;
+// it ends when the descriptor is ready or the time is up. On another thread
+// it is a plain wait.
+TEST_F(HandlerWait, DescriptorWaitsOnTheGuiThreadKeepTheLoopGoing) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  QTimer::singleShot(150, [&] { EXPECT_EQ(write(fds[1], "x", 1), 1); });
+  EXPECT_EQ(GetClock().WaitDescriptor(fds[0], DescriptorEvent::Readable, 5000), WaitOutcome::Ready);
+  EXPECT_GE(loopTicks, 2);
+  EXPECT_TRUE(dlg.ticks.empty());
+  // Ready at once: no wait at all.
+  EXPECT_EQ(GetClock().WaitDescriptor(fds[0], DescriptorEvent::Readable, 5000), WaitOutcome::Ready);
+  char c;
+  EXPECT_EQ(recv(fds[0], &c, 1, MSG_DONTWAIT), 1);
+  EXPECT_EQ(GetClock().WaitDescriptor(fds[0], DescriptorEvent::Readable, 60), WaitOutcome::TimedOut);
+  EXPECT_EQ(GetClock().WaitDescriptor(fds[1], DescriptorEvent::Writable, 60), WaitOutcome::Ready);
+  QTest::qWait(10);
+  EXPECT_FALSE(dlg.ticks.empty());
+
+  const int before = loopTicks;
+  std::thread worker([&] {
+    EXPECT_EQ(GetClock().WaitDescriptor(fds[0], DescriptorEvent::Readable, 60), WaitOutcome::TimedOut);
+  });
+  worker.join();
+  EXPECT_EQ(loopTicks, before);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+// On the virtual clock with the program's event loop attached, a sleep of
+// the GUI thread paints what became due at the moment it did.
+TEST(DialogTimers, VirtualWaitsPaintAtTheTimeOfEachEvent) {
+  VirtualClock clock;
+  ScopedClock scoped(&clock);
+  clock.SetEventLoop(ApplicationTimers());
+  TestDlg dlg;
+  dlg.Create();
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  QCoreApplication::processEvents();
+  PaintTimes painted(clock);
+  dlg.installEventFilter(&painted);
+  clock.Schedule(200, [&] { dlg.update(); });
+  clock.Schedule(600, [&] { dlg.update(); });
+  clock.SleepMs(1000);
+  EXPECT_EQ(painted.times, (std::vector<int64_t>{200, 600}));
+  dlg.removeEventFilter(&painted);
 }
 
 TEST(Application, NumbersStayInTheCLocale) {

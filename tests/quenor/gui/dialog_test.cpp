@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <filesystem>
 
@@ -220,6 +221,59 @@ TEST_F(QuenorFixture, SeparatorLine) {
   EXPECT_NE(image.pixelColor(600, y + 3), QColor(Qt::black));
   // Its upright part is beyond the right edge, as on the platform.
   EXPECT_GE(x, dlg->width());
+}
+
+// The widgets a paint event reached, in order.
+class PaintedWidgets : public QObject {
+ public:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) widgets.push_back(o);
+    return false;
+  }
+  std::vector<QObject*> widgets;
+};
+
+// A new reading repaints its own edit and nothing behind it (the group
+// box, the dialog) or beside it; a reading whose text did not change is
+// not set again and paints nothing. The edits look as they did when the
+// dialog and the group box were painted behind them.
+TEST_F(QuenorFixture, ANewReadingRepaintsItsOwnEditAlone) {
+  dlg->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  QCoreApplication::processEvents();
+  QLineEdit* ua = dlg->Edit(IDC_UA);
+  int changes = 0;
+  QObject::connect(ua, &QLineEdit::textChanged, [&] { ++changes; });
+  PaintedWidgets painted;
+  qApp->installEventFilter(&painted);
+  dlg->m_strReadings[quenor::kQUa] = "5012";
+  dlg->UpdateData(false);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(painted.widgets, std::vector<QObject*>{ua});
+  EXPECT_EQ(changes, 1);
+  painted.widgets.clear();
+  dlg->UpdateData(false);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(painted.widgets.empty());
+  EXPECT_EQ(changes, 1);
+  qApp->removeEventFilter(&painted);
+
+  // The same edit painted with what lies behind it, as before.
+  const QRect at = ua->geometry();
+  const QImage opaque = dlg->grab(at).toImage();
+  ua->setAttribute(Qt::WA_OpaquePaintEvent, false);
+  const QImage behind = dlg->grab(at).toImage();
+  ua->setAttribute(Qt::WA_OpaquePaintEvent, true);
+  ASSERT_EQ(opaque.size(), behind.size());
+  int worst = 0;
+  for (int y = 0; y < opaque.height(); ++y)
+    for (int x = 0; x < opaque.width(); ++x) {
+      const QColor a = opaque.pixelColor(x, y), b = behind.pixelColor(x, y);
+      worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+    }
+  // The corners outside the rounded frame take the window's colour: inside
+  // a group box that is a shade of 3 lighter than its own.
+  EXPECT_LE(worst, 3) << "the opaque edit looks different";
 }
 
 TEST_F(QuenorFixture, CaptionCarriesTheFileName) {
