@@ -7,6 +7,11 @@
 
 namespace vqd {
 
+namespace {
+// How often a send that waits for room looks again.
+constexpr int64_t kWaitStepMs = 5;
+}  // namespace
+
 class MemoryStreamHost : public StreamBackend {
  public:
   explicit MemoryStreamHost(MemoryStream* stream) : stream_(stream) {}
