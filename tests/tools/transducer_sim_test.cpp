@@ -322,6 +322,11 @@ TEST(SimFaults, NamesOfTheCommandLine) {
   EXPECT_EQ(FaultFromName("bad-start-twice"), Fault::BadStartTwice);
   EXPECT_EQ(FaultFromName("short-image"), Fault::ShortImage);
   EXPECT_EQ(FaultFromName("nonsense"), std::nullopt);
+  // The names the usage text lists are the names taken.
+  const std::string names = FaultNames() + ", ";
+  for (size_t at = 0, comma = names.find(", "); comma != std::string::npos; at = comma + 2, comma = names.find(", ", at)) {
+    EXPECT_TRUE(FaultFromName(names.substr(at, comma - at))) << names.substr(at, comma - at);
+  }
 }
 
 }  // namespace

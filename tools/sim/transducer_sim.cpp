@@ -68,8 +68,10 @@ std::optional<TransducerConfig::Fault> FaultFromName(std::string_view name) {
   return std::nullopt;
 }
 
-const char* FaultNames() {
-  return "silence, short-reply, bad-start, bad-start-twice, no-lf, bad-checksum, short-echo, short-image";
+std::string FaultNames() {
+  std::string names;
+  for (const FaultName& f : kFaultNames) names += (names.empty() ? "" : ", ") + std::string(f.name);
+  return names;
 }
 
 TransducerSim::TransducerSim(TransducerConfig config) : config_(std::move(config)) {}

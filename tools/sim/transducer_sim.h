@@ -102,7 +102,7 @@ struct TransducerConfig {
 
 // The --fault names of the vqd-sim command, and their faults.
 std::optional<TransducerConfig::Fault> FaultFromName(std::string_view name);
-const char* FaultNames();  // for the usage text
+std::string FaultNames();  // for the usage text: every name, comma-separated
 
 class TransducerSim : public LineDevice, public SimDevice {
  public:
