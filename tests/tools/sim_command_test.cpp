@@ -110,6 +110,42 @@ TEST(SimCommand, EveryKindMakesItsDeviceFromItsOptions) {
   EXPECT_EQ(served.times, 4);
 }
 
+// "vqd-sim transducer --ethernet" is an Ethernet transducer the configurator
+// reads right: one of the Ethernet series, on both sides, unless a model is
+// named.
+TEST(SimCommand, AnEthernetTransducerIsOfTheEthernetSeriesUnlessAModelIsNamed) {
+  struct Case {
+    std::vector<std::string> args;
+    unsigned model;
+  };
+  const Case cases[] = {
+      {{"transducer", "--ethernet"}, kEthernetModel},
+      {{"transducer", "--ethernet", "--tcp", "1502"}, kEthernetModel},
+      {{"transducer", "--ethernet", "--model", "4991"}, 4991},
+      {{"transducer", "--model", "4110", "--ethernet"}, 4110},
+      {{"transducer"}, TransducerConfig{}.model},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    Served served;
+    EXPECT_EQ(RunCommand(c.args, served,
+                  [&](SimDevice& device, PtyCompanion* companion) {
+                    EXPECT_EQ(As<TransducerSim>(device).Config().model, c.model);
+                    const std::vector<ModbusRegister> expected = BuiltInRegisterMap(c.model);
+                    const std::vector<ModbusRegister>& map = dynamic_cast<MonitorSide&>(*companion).Slave().Config().map;
+                    ASSERT_EQ(map.size(), expected.size());
+                    for (size_t i = 0; i < map.size(); ++i) {
+                      EXPECT_EQ(map[i].name, expected[i].name);
+                      EXPECT_EQ(map[i].address, expected[i].address);
+                    }
+                  }),
+              0);
+    EXPECT_EQ(served.times, 1);
+  }
+}
+
 TEST(SimCommand, RefusedCommandLinesServeNothing) {
   struct Case {
     std::vector<std::string> args;

@@ -127,6 +127,12 @@ int RunTransducer(SimCommand& command) {
     return true;
   });
   if (!read) return SimCommand::kRefused;
+  // An Ethernet transducer of no model named is one of the Ethernet series,
+  // whose image has room for the TCP port.
+  if (config.ethernet && !monitor.given.count("--model")) {
+    config.model = kEthernetModel;
+    monitor.slave.map = BuiltInRegisterMap(kEthernetModel);
+  }
   std::string error;
   if (!ApplyConfigFile(monitor, error)) return SimCommand::Refuse(error);
   TransducerSim device(config);
@@ -169,16 +175,17 @@ int RunIndicator(SimCommand& command) {
 std::vector<DeviceKind> MakeKinds() {
   const TransducerConfig plain;
   const std::string transducerOptions =
-      Format("  --model N     the transducer's model (default %u): its register\n"
+      Format("  --model N     the transducer's model (default %u, %u with --ethernet): its register\n"
              "                table, device ID (mapped models 4110..4213 their own) and configuration\n",
-             plain.model) +
+             plain.model, kEthernetModel) +
       "  --legacy      an older transducer without service mode (MODBUS ASCII)\n"
       "  --ethernet    the Ethernet variant\n" +
       Format("  --address N   its device address on port 1 (default %u)\n", static_cast<unsigned>(plain.address)) +
       "  --password T  the password it asks for before a write (default none)\n"
       "  --firmware V  the firmware version it reports (default " + VersionText(plain.firmware) + ")\n" +
       "  --trailer N   bytes after its configuration image: 9 (default), 8 with a\n"
-      "                4-byte version, 0..7 shorter forms\n" +
+      "                4-byte version, 0..7 shorter forms; an Ethernet image without\n"
+      "                the TCP port (models below 5000) is followed by its version alone\n" +
       Wrapped("  --fault NAME  ", "a fault of its replies: " + FaultNames()) +
       Format("  --word HEX    device word of the wake-up answer (default %04X)\n",
              static_cast<unsigned>(plain.deviceWord)) +
