@@ -15,7 +15,7 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/served_pty.h"
-#include "tools/sim/modbus_service.h"
+#include "tools/sim/monitor_side.h"
 #include "tools/sim/pty_server.h"
 #include "tools/sim/transducer_sim.h"
 
@@ -33,12 +33,12 @@ class ConfigFileMap : public testing::Test {
     return path;
   }
   // Parses the arguments after "vqd-sim transducer" and takes the file.
-  bool Options(std::vector<std::string> args, ModbusOptions& options, std::string& error) {
+  bool Options(std::vector<std::string> args, MonitorSideOptions& options, std::string& error) {
     std::vector<char*> argv = {const_cast<char*>("vqd-sim"), const_cast<char*>("transducer")};
     for (std::string& a : args) argv.push_back(a.data());
     const int argc = static_cast<int>(argv.size());
     for (int i = 2; i < argc; ++i) {
-      if (!ParseModbusOption(argc, argv.data(), i, options)) {
+      if (!ParseMonitorSideOption(argc, argv.data(), i, options)) {
         error = "option refused: " + std::string(argv[static_cast<size_t>(i)]);
         return false;
       }
@@ -56,7 +56,7 @@ TEST_F(ConfigFileMap, ServesTheRowsAddressLineAndSizesOfTheFile) {
     quenor::MonitorConfig monitor;
     std::string error;
     ASSERT_TRUE(quenor::LoadMonitorConfig(path, monitor, error)) << error;
-    ModbusOptions options;
+    MonitorSideOptions options;
     ASSERT_TRUE(Options({"--config", path}, options, error)) << error;
 
     ASSERT_EQ(options.slave.map.size(), monitor.rows.size());
@@ -89,7 +89,7 @@ TEST_F(ConfigFileMap, ServesTheRowsAddressLineAndSizesOfTheFile) {
 }
 
 TEST_F(ConfigFileMap, OptionsGivenOverTheFile) {
-  ModbusOptions options;
+  MonitorSideOptions options;
   std::string error;
   ASSERT_TRUE(Options({"--address", "5", "--config", Save(DeviceKind::kIec), "--line", "9600,N,8,1", "--iec-sizes",
                        "1,1,1"},
@@ -103,11 +103,11 @@ TEST_F(ConfigFileMap, OptionsGivenOverTheFile) {
 
 TEST_F(ConfigFileMap, Refusals) {
   std::string error;
-  ModbusOptions both;
+  MonitorSideOptions both;
   EXPECT_FALSE(Options({"--model", "4991", "--config", Save(DeviceKind::kIec)}, both, error));
   EXPECT_NE(error.find("--model"), std::string::npos);
 
-  ModbusOptions missing;
+  MonitorSideOptions missing;
   EXPECT_FALSE(Options({"--config", dir_.Path() + "/missing.dat"}, missing, error));
   EXPECT_NE(error.find("missing.dat: No such file"), std::string::npos) << error;
 
@@ -116,10 +116,10 @@ TEST_F(ConfigFileMap, Refusals) {
   config.address1 = 0x0100;
   const std::string path = dir_.Path() + "/broadcast.dat";
   test::PutFileBytes(path, mirtal::EncodeConfigFile(mirtal::StoreConfiguration(config)));
-  ModbusOptions broadcast;
+  MonitorSideOptions broadcast;
   EXPECT_FALSE(Options({"--config", path}, broadcast, error));
   EXPECT_NE(error.find("--address"), std::string::npos);
-  ModbusOptions given;
+  MonitorSideOptions given;
   EXPECT_TRUE(Options({"--config", path, "--address", "9"}, given, error)) << error;
 }
 
@@ -129,11 +129,11 @@ TEST_F(ConfigFileMap, AnswersThePollOfTheLoadedFileOnThePseudoTerminal) {
   quenor::MonitorConfig monitor;
   std::string error;
   ASSERT_TRUE(quenor::LoadMonitorConfig(path, monitor, error)) << error;
-  ModbusOptions options;
+  MonitorSideOptions options;
   ASSERT_TRUE(Options({"--config", path}, options, error)) << error;
 
   TransducerSim transducer;
-  ModbusService modbus(options);
+  MonitorSide modbus(options);
   PtyServer pty(transducer);
   ASSERT_TRUE(pty.Start(error)) << error;
   ASSERT_TRUE(modbus.Start(pty, error)) << error;

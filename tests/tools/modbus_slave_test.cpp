@@ -15,7 +15,7 @@
 #include "quenor/core/readings.h"
 #include "tests/support/served_pty.h"
 #include "tools/sim/iec104_sim.h"
-#include "tools/sim/modbus_service.h"
+#include "tools/sim/monitor_side.h"
 #include "tools/sim/pty_server.h"
 #include "tools/sim/transducer_sim.h"
 
@@ -43,8 +43,8 @@ class Serving {
 
 TEST(ServedSlave, RtuAndAsciiOnThePseudoTerminalBesideTheServiceProtocol) {
   TransducerSim transducer;
-  ModbusOptions options;
-  ModbusService modbus(options);
+  MonitorSideOptions options;
+  MonitorSide modbus(options);
   PtyServer pty(transducer);
   std::string error;
   ASSERT_TRUE(pty.Start(error)) << error;
@@ -71,7 +71,7 @@ TEST(ServedSlave, RtuAndAsciiOnThePseudoTerminalBesideTheServiceProtocol) {
 }
 
 TEST(ServedSlave, TcpOnLoopbackWithSplitReplies) {
-  ModbusOptions options;
+  MonitorSideOptions options;
   options.slave.splitParts = 3;
   options.slave.splitGapMs = 20;
   ModbusSlave slave(options.slave);
@@ -192,14 +192,14 @@ TEST(ModbusSlaveValues, ReadingsMoveAndTheClockCanBeSet) {
   EXPECT_EQ(slave.Answer(1, {0x2B, 0x0E}), (Bytes{0xAB, 0x01}));
 }
 
-TEST(ModbusOptionsTest, CommandLine) {
+TEST(MonitorSideOptionsTest, CommandLine) {
   const char* argv[] = {"vqd-sim", "--tcp", "1502", "--exception", "2", "--split", "3", "--gap", "10",
                         "--line", "9600,N,8,1", "--bad-checksum", "--model", "1001", "--silent-every", "4",
                         "--address", "0", "--port"};
   const int argc = static_cast<int>(std::size(argv));
-  ModbusOptions options;
+  MonitorSideOptions options;
   int i = 1;
-  for (; i < 16; ++i) ASSERT_TRUE(ParseModbusOption(argc, const_cast<char**>(argv), i, options)) << argv[i];
+  for (; i < 16; ++i) ASSERT_TRUE(ParseMonitorSideOption(argc, const_cast<char**>(argv), i, options)) << argv[i];
   EXPECT_EQ(options.tcpPort, 1502);
   EXPECT_EQ(options.slave.exceptionCode, 2);
   EXPECT_EQ(options.slave.splitParts, 3);
@@ -209,9 +209,9 @@ TEST(ModbusOptionsTest, CommandLine) {
   EXPECT_TRUE(options.slave.badChecksum);
   EXPECT_EQ(options.slave.map.size(), 14u);  // B and T
   EXPECT_EQ(options.slave.silentEvery, 4);
-  EXPECT_FALSE(ParseModbusOption(argc, const_cast<char**>(argv), i, options));  // address 0
+  EXPECT_FALSE(ParseMonitorSideOption(argc, const_cast<char**>(argv), i, options));  // address 0
   i = 18;
-  EXPECT_FALSE(ParseModbusOption(argc, const_cast<char**>(argv), i, options));  // not ours
+  EXPECT_FALSE(ParseMonitorSideOption(argc, const_cast<char**>(argv), i, options));  // not ours
 }
 
 }  // namespace

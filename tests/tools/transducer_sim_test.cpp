@@ -95,6 +95,56 @@ TEST_F(SimTransducer, RefusesAnotherIdWithItsOwnAndSendsImageAndTrailer) {
   EXPECT_EQ(AskRtu(mirtal::IdentifyRequest(true, 0x0104)).size(), 5u + 8u);
 }
 
+// The configurator reads the image and trailer as the transducer meant them:
+// on the Ethernet variant the TCP port is read only from an image that
+// carries it (a whole trailer after one that does not would be taken for
+// the port), the version and the checksum from the trailer.
+TEST_F(SimTransducer, TheConfiguratorReadsTheImageAndTrailerAsSent) {
+  struct Case {
+    unsigned model;
+    bool ethernet;
+    Bytes firmware;
+    std::optional<uint32_t> tcpPort;  // unset: the one shown before stays
+    bool checksum;
+  };
+  constexpr uint32_t kShownBefore = 8080;
+  const Case cases[] = {
+      {5991, true, {2, 3, 0, 1, 5}, 502, true},
+      {4110, true, {2, 3, 0, 1, 5}, 502, true},  // a mapped model's device ID is past 5000
+      {4991, true, {2, 3, 0, 1, 5}, std::nullopt, false},
+      {4991, true, {2, 3, 0, 1}, std::nullopt, false},
+      {4991, false, {2, 3, 0, 1, 5}, std::nullopt, true},
+      {401, true, {2, 3, 0, 1, 5}, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.model) + (c.ethernet ? " Ethernet" : "") + " " + std::to_string(c.firmware.size()));
+    TransducerConfig config = WithModel(c.model);
+    config.ethernet = c.ethernet;
+    config.firmware = c.firmware;
+    TransducerOnLine device(config);
+    device.AttachTo(line);
+    Wake();
+    Bytes readForm = AskRtu(mirtal::IdentifyRequest(true, device.service.DeviceId()));
+    ASSERT_GE(readForm.size(), 2u);
+    readForm.erase(readForm.begin() + 1);  // the function byte
+
+    mirtal::Configuration shown = FactoryConfiguration(c.model, true, c.ethernet);
+    shown.tcpPort = kShownBefore;
+    const std::optional<mirtal::ParsedImage> parsed = mirtal::ParseDeviceImage(readForm, shown);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->networkBlock, c.ethernet);
+    if (c.ethernet) {
+      EXPECT_EQ(parsed->config.tcpPort, c.tcpPort.value_or(kShownBefore));
+    }
+    EXPECT_EQ(parsed->trailer.version, c.firmware);
+    if (c.checksum) {
+      EXPECT_EQ(parsed->trailer.checksum, Crc16Modbus(device.service.StoredImage()));
+    } else {
+      EXPECT_FALSE(parsed->trailer.checksum);
+    }
+  }
+}
+
 TEST_F(SimTransducer, ServiceModeLapsesAndRtuRequestsGoUnanswered) {
   Device().Config().serviceModeMs = 9000;
   Wake();
@@ -322,6 +372,11 @@ TEST(SimFaults, NamesOfTheCommandLine) {
   EXPECT_EQ(FaultFromName("bad-start-twice"), Fault::BadStartTwice);
   EXPECT_EQ(FaultFromName("short-image"), Fault::ShortImage);
   EXPECT_EQ(FaultFromName("nonsense"), std::nullopt);
+  // The names the usage text lists are the names taken.
+  const std::string names = FaultNames() + ", ";
+  for (size_t at = 0, comma = names.find(", "); comma != std::string::npos; at = comma + 2, comma = names.find(", ", at)) {
+    EXPECT_TRUE(FaultFromName(names.substr(at, comma - at))) << names.substr(at, comma - at);
+  }
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ class PolledPart;
 class PtyServer;
 
 // Something served beside the device on the same terminal (the transducer's
-// MODBUS side, which may also listen on TCP).
+// monitor side, MonitorSide, which may also listen on loopback).
 class PtyCompanion {
  public:
   virtual ~PtyCompanion() = default;

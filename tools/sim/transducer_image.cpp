@@ -13,6 +13,16 @@ namespace vqd::sim {
 
 namespace {
 
+// The configurator's image layout: a device code up to this one is a legacy
+// device's, whose image ends after the coefficients.
+constexpr uint16_t kLastLegacyCode = 400;
+// The layout carries the TCP port from this device code on.
+constexpr uint16_t kTcpPortFromCode = 5000;
+
+uint16_t DeviceCode(unsigned model) {
+  return mirtal::DeviceCodeOf(model, mirtal::DeviceIdFromModel(model) != 0);
+}
+
 void AddSetpoints(std::vector<uint16_t>& words, std::string_view name) {
   const auto [low, high] = mirtal::DefaultSetpointPair(name);
   words.push_back(low);
@@ -25,7 +35,7 @@ mirtal::Configuration FactoryConfiguration(unsigned model, bool serviceMode, boo
   mirtal::Configuration c;
   c.model = static_cast<int>(model);
   c.mappedModel = mirtal::DeviceIdFromModel(model) != 0;
-  c.legacyDevice = mirtal::DeviceCodeOf(model, c.mappedModel) <= 400;
+  c.legacyDevice = DeviceCode(model) <= kLastLegacyCode;
   c.extendedProtocol = serviceMode;
   c.ethernet = ethernet;
   std::string fileName;
@@ -60,6 +70,11 @@ mirtal::Configuration FactoryConfiguration(unsigned model, bool serviceMode, boo
   c.ipGateway = 0xC0A80001;
   c.tcpPort = 502;
   return c;
+}
+
+bool EndsWithoutTcpPort(unsigned model, bool ethernet) {
+  const uint16_t code = DeviceCode(model);
+  return ethernet && code > kLastLegacyCode && code < kTcpPortFromCode;
 }
 
 std::vector<uint8_t> StoredImage(const mirtal::Configuration& config) {

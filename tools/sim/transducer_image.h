@@ -20,6 +20,12 @@ namespace vqd::sim {
 // the parts of the extended protocol.
 mirtal::Configuration FactoryConfiguration(unsigned model, bool serviceMode, bool ethernet);
 
+// Whether the image of a model ends without the TCP port after its network
+// block: on the Ethernet variant, when the device code is past the legacy
+// ones (which have no network block) but below the first whose layout
+// carries the port.
+bool EndsWithoutTcpPort(unsigned model, bool ethernet);
+
 // What the transducer stores: the image in read form after the frame's
 // address byte (device code first), without the trailer. The configuration
 // must hold its whole layout (mirtal::HasWholeImageLayout), as the factory

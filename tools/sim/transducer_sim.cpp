@@ -68,8 +68,10 @@ std::optional<TransducerConfig::Fault> FaultFromName(std::string_view name) {
   return std::nullopt;
 }
 
-const char* FaultNames() {
-  return "silence, short-reply, bad-start, bad-start-twice, no-lf, bad-checksum, short-echo, short-image";
+std::string FaultNames() {
+  std::string names;
+  for (const FaultName& f : kFaultNames) names += (names.empty() ? "" : ", ") + std::string(f.name);
+  return names;
 }
 
 TransducerSim::TransducerSim(TransducerConfig config) : config_(std::move(config)) {}
@@ -213,7 +215,14 @@ size_t TransducerSim::ImageLength() const {
 }
 
 std::vector<uint8_t> TransducerSim::Trailer() {
-  const int length = config_.trailerLength.value_or(config_.firmware.size() == 4 ? 8 : 9);
+  const bool fourByteVersion = config_.firmware.size() == 4;
+  // The configurator takes a whole trailer after an image that ends without
+  // the TCP port for the port: such an image is followed by the version
+  // alone, which it reads as the version.
+  const int versionAlone = fourByteVersion ? 4 : 5;
+  const int whole = fourByteVersion ? 8 : 9;
+  const int length = config_.trailerLength.value_or(EndsWithoutTcpPort(config_.model, config_.ethernet) ? versionAlone
+                                                                                                       : whole);
   return DeviceTrailer(config_.firmware, StoredImage(), length);
 }
 

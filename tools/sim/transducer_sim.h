@@ -89,8 +89,8 @@ struct TransducerConfig {
   // without trailer; empty: the model's default configuration.
   std::vector<uint8_t> image;
   // The firmware version in the trailer (5 or 4 bytes) and the trailer's
-  // length (9 with a 5-byte version, 8 with a 4-byte one; see
-  // DeviceTrailer); unset: the whole trailer.
+  // length (see DeviceTrailer); unset: the whole trailer, or the version
+  // alone after an image that ends without the TCP port (EndsWithoutTcpPort).
   std::vector<uint8_t> firmware = {2, 3, 0, 1, 5};
   std::optional<int> trailerLength;
   // The password the transducer asks for; empty: none.
@@ -100,9 +100,14 @@ struct TransducerConfig {
   int serviceModeMs = 10000;
 };
 
+// The model of an Ethernet transducer that the vqd-sim command is given no
+// model for: one of the Ethernet series, whose image has room for the TCP
+// port.
+inline constexpr unsigned kEthernetModel = 5991;
+
 // The --fault names of the vqd-sim command, and their faults.
 std::optional<TransducerConfig::Fault> FaultFromName(std::string_view name);
-const char* FaultNames();  // for the usage text
+std::string FaultNames();  // for the usage text: every name, comma-separated
 
 class TransducerSim : public LineDevice, public SimDevice {
  public:

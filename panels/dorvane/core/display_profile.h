@@ -129,8 +129,8 @@ struct DisplayProfile {
 const DisplayProfile& VqdDisplayProfile();
 
 // The two quantity lists of the VQD series, built from the code table:
-// lines 1 to 4 offer "пусто" and all 38 quantities in code order (39
-// items), lines 5 to 8 the same without Qfa, Qfb and Qfc (36 items).
+// lines 1 to 4 offer "пусто" and every quantity in code order, lines 5 to 8
+// the same without Qfa, Qfb and Qfc.
 QuantityList QuantityListLines1to4();
 QuantityList QuantityListLines5to8();
 

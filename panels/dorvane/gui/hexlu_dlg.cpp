@@ -128,34 +128,36 @@ CHexluDlg::CHexluDlg(QWidget* parent, const dorvane::DisplayProfile& profile)
 CHexluDlg::~CHexluDlg() = default;
 
 bool CHexluDlg::OnInitDialog() {
-  // 1. The base writes the fields; the icon.
+  // The base writes the fields from the members first.
   Dialog::OnInitDialog();
   setWindowIcon(m_hIcon);
 
-  // 2. No port chosen.
+  // "НЕТ" first and chosen: no port until the engineer picks one.
   m_cbPort->AddString(QStringLiteral("НЕТ"));
   for (int i = 1; i <= 8; ++i) m_cbPort->AddString(QStringLiteral("COM%1").arg(i));
   m_cbPort->SetCurSel(0);
   m_nPortIndex = 0;
 
-  // 3.
+  // The first radio of each group checked; the fields written at the end
+  // move the series' check to the start series.
   CheckDlgButton(IDC_SERIES1, 1);
   CheckDlgButton(IDC_SCREEN1, 1);
 
-  // 4. The test is idle.
+  // No test runs: the button offers to start one.
   SetDlgItemText(IDC_TEST, kTestStart);
   m_bTestIdle = 1;
 
-  // 5. Screen 1 of the start series.
+  // The start series' lists, showing the first screen.
   m_nScreen = 0;
   m_nSeries = profile_.startSeries;
   FillLineLists(profile_.startSeries);
 
-  // 6.
+  // The up-downs stay within what the units take.
   m_spinTime->SetRange(1, profile_.maxTimeS);
   m_spinScreenCount->SetRange(1, profile_.frame.screens);
 
-  // 7, 8. Every screen in use, one second each.
+  // Every screen in use, each shown for the shortest time; the screen
+  // radios start out adjusted to that count.
   m_nTime = 1;
   m_nScreenCount = profile_.frame.screens;
   m_nPrevScreenCount = profile_.frame.screens;

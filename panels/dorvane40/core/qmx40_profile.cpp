@@ -27,11 +27,13 @@ dorvane::QuantityList Qmx40List(const std::vector<std::string_view>& names) {
 
 std::vector<uint8_t> BuildQmx40TestFrame() {
   constexpr int kValues = 22;
-  constexpr uint16_t kRegisters = 46;  // four zero bytes and the 22 values
+  constexpr float kTestValue = 1.01f;
+  // Two registers hold the four zero bytes in front, two more each value.
+  constexpr uint16_t kRegisters = 2 + 2 * kValues;
   std::vector<uint8_t> frame = {0x00, 0x10, 0x00, 0x00, 0x00, static_cast<uint8_t>(kRegisters),
                                 static_cast<uint8_t>(2 * kRegisters)};
   frame.insert(frame.end(), 4, 0x00);
-  const uint32_t bits = std::bit_cast<uint32_t>(1.01f);
+  const uint32_t bits = std::bit_cast<uint32_t>(kTestValue);
   for (int i = 0; i < kValues; ++i) {
     for (int b = 0; b < 4; ++b) frame.push_back(static_cast<uint8_t>(bits >> (8 * b)));
   }
@@ -54,7 +56,7 @@ dorvane::DisplayProfile BuildQmx40Profile() {
   p.programName = "Dorvane40";
   p.iconResource = ":/dorvane40/dorvane40_%1.png";
   p.seriesGroup = "Серия QMX40";
-  // One list per series, offered on all eight lines.
+  // One list per series, offered on every line.
   p.series = {
       Series("QMX40/1-4", 1006, {"Uab", "Ubc", "f"}),
       Series("QMX40/1-3", 1007, {"Ua", "Ub", "Uc", "Uab", "Ubc", "Uca", "f"}),
@@ -67,7 +69,7 @@ dorvane::DisplayProfile BuildQmx40Profile() {
   p.layoutAsListIndices = true;
   p.startScreen = std::vector<panels::DisplayQuantityCode>(8, panels::kEmptyDisplayLine);
   p.maxTimeS = 60;
-  // Four screen radios, the fourth hidden; three screens in use.
+  // One screen radio more than the screens in use, created hidden.
   p.screenRadios = 4;
   p.screenRadioHeight = 12;
   p.readButtonHidden = true;

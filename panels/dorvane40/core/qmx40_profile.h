@@ -1,7 +1,7 @@
 // The older QMX40 display series (Dorvane40) as a display profile: units
-// that show at most three screens of eight lines, four series with a list
-// of their own each and a code space of their own, 57600 baud 8N2 on a port
-// kept open, a write frame of 7-byte line records and a MODBUS
+// that show fewer screens than the VQD series, series with a list of their
+// own each and a code space of their own, a line mode of their own on a port
+// kept open, a write frame of longer line records and a MODBUS
 // write-multiple-registers broadcast as the test frame.
 #pragma once
 
@@ -15,7 +15,8 @@
 namespace dorvane40 {
 
 // The QMX40 code space: the byte a line is sent as. It is not
-// DisplayQuantityCode; 255 is an empty line here too.
+// DisplayQuantityCode, but panels::kEmptyDisplayLine is an empty line here
+// too.
 inline constexpr int kQmx40CodeCount = 22;
 inline constexpr std::array<std::string_view, kQmx40CodeCount> kQmx40CodeNames = {
     "Ua", "Ub", "Uc", "Uab", "Ubc", "Uca", "Ia", "Ib", "Ic", "Pa", "Pb",
@@ -28,10 +29,9 @@ int Qmx40CodeOf(std::string_view name);
 // (its SeriesCodeMap).
 dorvane::QuantityList Qmx40List(const std::vector<std::string_view>& names);
 
-// The test frame: a MODBUS RTU broadcast of function 16 that writes 46
-// registers from register 0: byte count 92, four zero bytes, then 22 times
-// the single-precision value 1.01 (lowest byte first), then the checksum;
-// 101 bytes.
+// The test frame: a MODBUS RTU broadcast of function 16 that writes
+// registers from register 0: four zero bytes, then a fixed number of
+// single-precision test values (lowest byte first), then the checksum.
 std::vector<uint8_t> BuildQmx40TestFrame();
 
 const dorvane::DisplayProfile& Qmx40DisplayProfile();

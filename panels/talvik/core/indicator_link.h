@@ -3,8 +3,8 @@
 // and two variants of the plain link's steps:
 // - SetMode first applies the port's line state once unchanged, then the
 //   mode text;
-// - ReadAvailable sets a read-interval time-out of 2 ms with no total
-//   time-outs on the port, then reads exactly the bytes queued, at most
+// - ReadAvailable sets kReadTimeouts on the port (a short read interval,
+//   no total time-outs), then reads exactly the bytes queued, at most
 //   kReceiveBufferSize.
 #pragma once
 

@@ -85,11 +85,12 @@ FrameStatus DecodeIndicatorFrame(const std::vector<uint8_t>& received, std::vect
 }
 
 std::optional<IndicatorReading> ParseIndicatorReply(const std::vector<uint8_t>& r) {
-  constexpr size_t kRecordsAt = 8;   // r[7] counts the line records that start here
+  constexpr size_t kCountAt = 7;  // the number of line records, which follow it
+  constexpr size_t kRecordsAt = kCountAt + 1;
   constexpr size_t kRecordSize = 7;
   constexpr size_t kFixedBytes = 6;  // 0x00 0x01 0x01 0x00 0x00 and the blank item's code
-  if (r.size() <= 7) return std::nullopt;
-  const size_t m = r[7];
+  if (r.size() <= kCountAt) return std::nullopt;
+  const size_t m = r[kCountAt];
   const size_t nameAt = kRecordsAt + kRecordSize * m + kFixedBytes;
   if (r.size() < nameAt) return std::nullopt;
   IndicatorReading reading;

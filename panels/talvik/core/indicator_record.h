@@ -17,10 +17,10 @@ namespace talvik {
 // ---- the line lists -----------------------------------------------------------
 //
 // The item index of a line combo is the code sent for the line. The full
-// list is the 38 quantities in DisplayQuantityCode order and the blank item
-// "----" (38); the reduced list, for the models VQD110 and VQD120, is
-// Ua, Ub, Uc, Uф.ср, Uo, Uab, Ubc, Uca, Ucp, f and "----" (10), its
-// positions being the codes on those models.
+// list is the quantities in DisplayQuantityCode order and the blank item
+// "----" after them (panels::kBlankIndicatorLine); the reduced list, for the
+// models VQD110 and VQD120, is Ua, Ub, Uc, Uф.ср, Uo, Uab, Ubc, Uca, Ucp, f
+// and "----", its positions being the codes on those models.
 
 inline constexpr char kBlankItem[] = "----";
 // The mean phase voltage with a Cyrillic с and р, as the program writes it
@@ -50,7 +50,7 @@ struct IndicatorSettings {
   uint8_t address = 0;                 // the indicator address in the record
   int codes[3] = {0, 1, 2};            // item index of lines 1 to 3 (-1: none)
   int outputSelect = kIndicator;
-  int blankCode = 38;                  // the blank item's index: item count of line 1 minus one
+  int blankCode = panels::kBlankIndicatorLine;  // the blank item's index: item count of line 1 minus one
   std::u16string name;                 // one byte per UTF-16 code unit: its low byte
 };
 
@@ -103,9 +103,9 @@ struct IndicatorReading {
 
 // The reading of a read reply as the receive appended it (address,
 // function, the unit's record): its line records, the output they name
-// (an output only in a reply from 0x40), and the name after the six fixed bytes up to
-// its terminating zero. Nothing when the reply is too short for the count,
-// a record or the six fixed bytes.
+// (an output only in a reply from 0x40), and the name after the fixed bytes
+// that follow the records, up to its terminating zero. Nothing when the
+// reply is too short for the count, a record or the fixed bytes.
 std::optional<IndicatorReading> ParseIndicatorReply(const std::vector<uint8_t>& reply);
 
 }  // namespace talvik

@@ -83,29 +83,30 @@ CTalvikDlg::CTalvikDlg(QWidget* parent) : Dialog(TalvikTemplate(), parent) {
 CTalvikDlg::~CTalvikDlg() = default;
 
 bool CTalvikDlg::OnInitDialog() {
-  // 1. The base writes the fields; the about entry of the window menu.
+  // The base writes the fields from the members first; the window menu
+  // gets the about entry.
   Dialog::OnInitDialog();
   AppendAboutMenuItem(*this, TalvikAboutTexts().menuText);
-
-  // 2.
   setWindowIcon(m_hIcon);
 
-  // 3. Ua, Ub, Uc on the indicator itself.
+  // No check runs; the lines show the list's first three quantities, on the
+  // indicator itself.
   m_bCheckMode = false;
   m_nOutput = talvik::kIndicator;
   for (int line = 0; line < 3; ++line) m_cbLine[line]->SetCurSel(line);
 
-  // 4, 5. The remembered port; its item when one begins with the name
-  // (from the second item on, wrapping round), else no selection: the name
-  // is used all the same.
+  // The remembered port; its item when one begins with the name (from the
+  // second item on, wrapping round), else no selection: the name is used all
+  // the same.
   LoadRememberedPort();
   m_cbPort->SelectString(0, FromUtf8(m_strPort));
 
-  // 6.
+  // The ranges of the hidden fields' up-downs.
   m_spinAddress->SetRange(0, 247);
   m_spinHex->SetRange(0, 0xFFFF);
 
-  // 7, 8.
+  // The name field's start text, which a read replaces; then the members go
+  // to the fields.
   SetDlgItemText(IDC_NAME, "None");
   UpdateData(false);
   return true;
@@ -126,8 +127,8 @@ void CTalvikDlg::DoDataExchange(DataExchange& dx) {
 }
 
 // Without the rights to the machine's registry nothing is read or written
-// and the port is "COM1". A value that is missing or does not fit four
-// characters is replaced by "COM1".
+// and the port is "COM1". A value that is missing or does not fit
+// kPortValueChars is replaced by "COM1".
 void CTalvikDlg::LoadRememberedPort() {
   m_strPort = vqd::LoadRememberedText(m_regKey, vqd::RegistryHive::LocalMachine, kPortRegistryKey, kPortRegistryValue,
                                       kPortValueChars, "COM1");

@@ -31,8 +31,8 @@ vqd::gui::DialogTemplate TalvikTemplate();
 // Where the PC port is remembered (HKEY_LOCAL_MACHINE).
 inline constexpr char kPortRegistryKey[] = "Software\\ConfVQD_LED";
 inline constexpr char kPortRegistryValue[] = "COM port";
-// The value is read into a buffer of 10 bytes: four characters and the
-// terminating zero.
+// The value is read into this many characters, its terminating zero
+// included: enough for the names the port combo offers.
 inline constexpr size_t kPortValueChars = 5;
 
 // Message texts (no caption: the program's name shows).

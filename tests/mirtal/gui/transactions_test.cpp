@@ -176,6 +176,7 @@ TEST_F(Transactions, ModelsAndVariantsAreShownAsTheyAre) {
     const char* model;
     const char* protocol1;
     const char* protocol2;
+    const char* tcpPort;
   };
   auto config = [](unsigned model, TransducerConfig::Kind kind, bool ethernet) {
     TransducerConfig c;
@@ -186,11 +187,16 @@ TEST_F(Transactions, ModelsAndVariantsAreShownAsTheyAre) {
   };
   using Kind = TransducerConfig::Kind;
   const Case cases[] = {
-      {config(4110, Kind::Service, false), 10, "VQD v. 2.3.0.1", "VQD110-00", "MODBUS ASCII", "ExtDev"},
-      {config(401, Kind::Service, false), 37, "VQD v. 2.3.0.1", "VQD40-11", "MODBUS ASCII", "ExtDev"},
-      {config(5991, Kind::Service, true), 40, "VQD-E v. 2.3.0.1.5", "VQD399-11E", "MODBUS ASCII", "MODBUS TCP/IP"},
+      {config(4110, Kind::Service, false), 10, "VQD v. 2.3.0.1", "VQD110-00", "MODBUS ASCII", "ExtDev", "80"},
+      {config(401, Kind::Service, false), 37, "VQD v. 2.3.0.1", "VQD40-11", "MODBUS ASCII", "ExtDev", "80"},
+      {config(5991, Kind::Service, true), 40, "VQD-E v. 2.3.0.1.5", "VQD399-11E", "MODBUS ASCII", "MODBUS TCP/IP",
+       "502"},
+      // Ethernet below the models whose image carries the TCP port: the
+      // port shown stays, the version is the transducer's.
+      {config(4991, Kind::Service, true), 33, "VQD-E v. 2.3.0.1.5", "VQD499-11E", "MODBUS ASCII", "MODBUS TCP/IP",
+       "80"},
       // An older transducer in MODBUS ASCII: short addresses, labels left.
-      {config(300, Kind::Legacy, false), 26, "VQD v. XX.XX.XX.XX.XX", "VQDXXX-XX XX", "MODBUS ASCII", ""},
+      {config(300, Kind::Legacy, false), 26, "VQD v. XX.XX.XX.XX.XX", "VQDXXX-XX XX", "MODBUS ASCII", "", "80"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.config.model);
@@ -202,6 +208,7 @@ TEST_F(Transactions, ModelsAndVariantsAreShownAsTheyAre) {
     EXPECT_EQ(Label(IDC_MODEL_LABEL), c.model);
     EXPECT_EQ(d.Combo(IDC_PROTOCOL1)->GetSelText().toStdString(), c.protocol1);
     EXPECT_EQ(d.Combo(IDC_PROTOCOL2)->GetSelText().toStdString(), c.protocol2);
+    EXPECT_EQ(Label(IDC_TCP_PORT), c.tcpPort);
     ui.Clear();
   }
   // The last one: legacy addresses.

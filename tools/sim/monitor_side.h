@@ -1,6 +1,9 @@
-// The vqd-sim command's MODBUS side of the simulated transducer: its
-// command-line options, the slave on the pseudo-terminal beside the service
-// protocol, and MODBUS TCP on loopback when asked for.
+// The simulated transducer's monitor side: what the measurement monitor
+// polls, beside the service protocol with which the configurator sets the
+// transducer up. The MODBUS slave on the pseudo-terminal (or the IEC-101
+// station in its place), and on loopback when asked for MODBUS TCP and the
+// IEC-104 station, all serving one register map; with the vqd-sim command's
+// options for them.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +20,8 @@
 
 namespace vqd::sim {
 
-struct ModbusOptions {
-  ModbusSlaveConfig slave;
+struct MonitorSideOptions {
+  ModbusSlaveConfig slave;  // the register map, address and line of every protocol
   uint16_t tcpPort = 0;  // 0: no TCP
   // IEC 60870-5-101 on the terminal in place of MODBUS; IEC 60870-5-104 on
   // a loopback port (0: none).
@@ -37,11 +40,11 @@ struct ModbusOptions {
 };
 
 // The option lines of the usage text.
-const char* ModbusUsage();
+const char* MonitorSideUsage();
 
 // Takes argv[i] (and its value, advancing i) when it is a MODBUS or IEC option;
 // false when it is not one or its value is missing or wrong.
-bool ParseModbusOption(int argc, char** argv, int& i, ModbusOptions& options);
+bool ParseMonitorSideOption(int argc, char** argv, int& i, MonitorSideOptions& options);
 
 // Takes the configuration file named by --config (if any) into options, as
 // the monitor reads it: the register map is its shown rows (with the
@@ -51,25 +54,26 @@ bool ParseModbusOption(int argc, char** argv, int& i, ModbusOptions& options);
 // IEC-101 field sizes are the file's; the IEC common address is the
 // device address (its low byte with 1-octet addresses on IEC-101). false
 // with a reason when the file is not taken or its address cannot be served.
-bool ApplyConfigFile(ModbusOptions& options, std::string& error);
+bool ApplyConfigFile(MonitorSideOptions& options, std::string& error);
 
-class ModbusService : public PtyCompanion {
+class MonitorSide : public PtyCompanion {
  public:
-  explicit ModbusService(const ModbusOptions& options);
-  // Puts the slave on the pseudo-terminal and opens the TCP port when one
-  // was asked for; false with a reason.
+  explicit MonitorSide(const MonitorSideOptions& options);
+  // Puts the slave (or the IEC-101 station) on the pseudo-terminal and opens
+  // the loopback ports asked for; false with a reason.
   bool Start(PtyServer& pty, std::string& error) override;
   // The TCP sides, when asked for.
   std::vector<PolledPart*> PolledParts() override;
   std::string Banner() const override;
-  // The slave's log, each line marked "MODBUS: ".
+  // The log of the slave and the stations, each line marked with its
+  // protocol ("MODBUS: ", "IEC-101: ", "IEC-104: ").
   std::vector<std::string> LogSince(size_t& next) const override;
   bool ServesTcp() const { return tcp_ != nullptr; }
   uint16_t TcpPort() const { return tcp_ ? tcp_->Port() : 0; }
   ModbusSlave& Slave() { return slave_; }
 
  private:
-  ModbusOptions options_;
+  MonitorSideOptions options_;
   ModbusSlave slave_;
   std::unique_ptr<ModbusTcpServer> tcp_;
   std::unique_ptr<Iec101Sim> iec101_;

@@ -1,4 +1,4 @@
-#include "tools/sim/modbus_service.h"
+#include "tools/sim/monitor_side.h"
 
 #include <cstdio>
 #include <cstring>
@@ -24,10 +24,10 @@ bool ReadNumber(const char* text, long long low, long long high, long long& valu
 
 }  // namespace
 
-const char* ModbusUsage() {
+const char* MonitorSideUsage() {
   return "  MODBUS slave (RTU or ASCII on the terminal, as the request comes):\n"
          "  --address N       slave address (default 1)\n"
-         "  --model N         register map of this model's table (default 4991)\n"
+         "  --model N         register map of this model's table (the transducer's model)\n"
          "  --config FILE     register map, address, line and IEC sizes of a configuration\n"
          "                    file (*.dat) as the monitor reads it; options given override it\n"
          "  --line MODE       listen only at this line mode, e.g. 9600,N,8,1\n"
@@ -57,7 +57,7 @@ const char* ModbusUsage() {
 }
 
 // The IEC options; false when argv[i] is none of them or its value is wrong.
-bool ParseIecOption(int argc, char** argv, int& i, ModbusOptions& options) {
+bool ParseIecOption(int argc, char** argv, int& i, MonitorSideOptions& options) {
   const std::string_view a = argv[i];
   Iec101SimConfig& c1 = options.iec101Config;
   Iec104SimConfig& c4 = options.iec104Config;
@@ -112,7 +112,7 @@ bool ParseIecOption(int argc, char** argv, int& i, ModbusOptions& options) {
 
 namespace {
 
-bool ParseSlaveOption(int argc, char** argv, int& i, ModbusOptions& options) {
+bool ParseSlaveOption(int argc, char** argv, int& i, MonitorSideOptions& options) {
   const std::string_view a = argv[i];
   if (a.substr(0, 5) == "--iec") return ParseIecOption(argc, argv, i, options);
   ModbusSlaveConfig& c = options.slave;
@@ -172,14 +172,14 @@ bool ParseSlaveOption(int argc, char** argv, int& i, ModbusOptions& options) {
 
 }  // namespace
 
-bool ParseModbusOption(int argc, char** argv, int& i, ModbusOptions& options) {
+bool ParseMonitorSideOption(int argc, char** argv, int& i, MonitorSideOptions& options) {
   const std::string name = argv[i];
   if (!ParseSlaveOption(argc, argv, i, options)) return false;
   options.given.insert(name);
   return true;
 }
 
-bool ApplyConfigFile(ModbusOptions& options, std::string& error) {
+bool ApplyConfigFile(MonitorSideOptions& options, std::string& error) {
   if (options.configFile.empty()) return true;
   if (options.given.count("--model")) {
     error = "--model and --config both name a register map: give one of them";
@@ -230,9 +230,9 @@ bool ApplyConfigFile(ModbusOptions& options, std::string& error) {
   return true;
 }
 
-ModbusService::ModbusService(const ModbusOptions& options) : options_(options), slave_(options.slave) {}
+MonitorSide::MonitorSide(const MonitorSideOptions& options) : options_(options), slave_(options.slave) {}
 
-bool ModbusService::Start(PtyServer& pty, std::string& error) {
+bool MonitorSide::Start(PtyServer& pty, std::string& error) {
   if (options_.iec101) {
     Iec101SimConfig config = options_.iec101Config;
     config.station.commonAddress = options_.iec101Address.value_or(slave_.Config().address);
@@ -252,14 +252,14 @@ bool ModbusService::Start(PtyServer& pty, std::string& error) {
   return tcp_->Start(options_.tcpPort, error);
 }
 
-std::vector<PolledPart*> ModbusService::PolledParts() {
+std::vector<PolledPart*> MonitorSide::PolledParts() {
   std::vector<PolledPart*> parts;
   if (tcp_) parts.push_back(tcp_.get());
   if (iec104_) parts.push_back(iec104_.get());
   return parts;
 }
 
-std::string ModbusService::Banner() const {
+std::string MonitorSide::Banner() const {
   std::vector<std::string> lines;
   if (!options_.configFile.empty()) {
     const ModbusSlaveConfig& slave = options_.slave;
@@ -274,7 +274,7 @@ std::string ModbusService::Banner() const {
   return banner;
 }
 
-std::vector<std::string> ModbusService::LogSince(size_t& next) const {
+std::vector<std::string> MonitorSide::LogSince(size_t& next) const {
   std::vector<std::string> lines = slave_.LogSince(next);
   for (std::string& line : lines) line = "MODBUS: " + line;
   // The IEC stations keep their own places in their logs.
