@@ -147,15 +147,15 @@ class CQuenorDlg : public vqd::gui::Dialog {
 
   // ---- IEC-104: the worker with the connection. Its read-mode planner
   // works on m_plan, BlockStarts and m_nLastRegister under the client's
-  // lock; while it runs the poll tick plans nothing and takes that lock to
-  // set m_nLastRegister. Declared last,
-  // so that nothing it uses is gone before it (the destructor stops it
-  // first all the same).
+  // lock; while it runs the poll tick plans nothing and its poller takes
+  // that lock to set m_nLastRegister. Declared after everything it uses,
+  // so that nothing of it is gone before it (the destructor stops it first
+  // all the same).
   quenor::Iec104Client m_iec104;
   // Counts the worker's runs; what a worker posted to the GUI thread is
   // dropped once its run has been stopped.
   uint64_t m_nWorkerRun = 0;
-  // One poller per protocol, on the links above.
+  // One poller per protocol, on the links above; the worker uses none.
   quenor::Pollers m_pollers{{m_port, m_socket, m_iec101, m_iec104}};
 
   // ---- overrides of the dialog
