@@ -11,6 +11,7 @@
 #include "common/core/scale_record.h"
 #include "common/core/serial_port.h"
 #include "common/core/text.h"
+#include "quenor/core/poll_protocol.h"
 
 namespace quenor {
 
@@ -23,13 +24,6 @@ constexpr size_t kTuningGroupCodes = 9;
 // A register table has at most 50 rows, the tuning rows included.
 constexpr uint8_t kMaxFileRows = 50;
 constexpr std::string_view kNetworkMarker = "IPconf:";
-
-// Items of the protocol combo (PollProtocol) that a file selects.
-constexpr uint8_t kChoiceModbusAscii = 0;
-constexpr uint8_t kChoiceModbusRtu = 1;
-constexpr uint8_t kChoiceModbusTcp = 2;
-constexpr uint8_t kChoiceIec101 = 3;
-constexpr uint8_t kChoiceIec104 = 4;
 
 struct NominalPair {
   double voltage;
@@ -123,9 +117,9 @@ bool ReadIecBlock(ArchiveReader& in, MonitorConfig& c, int& lastField) {
     c.groupCodes.push_back(code);
   }
   switch (c.deviceProtocol) {
-    case vqd::kProtocolModbusRtu: c.protocol = kChoiceModbusRtu; break;
-    case vqd::kProtocolIec: c.protocol = kChoiceIec101; break;
-    case vqd::kProtocolModbusAscii: c.protocol = kChoiceModbusAscii; break;
+    case vqd::kProtocolModbusRtu: c.protocol = kPollModbusRtu; break;
+    case vqd::kProtocolIec: c.protocol = kPollIec101; break;
+    case vqd::kProtocolModbusAscii: c.protocol = kPollModbusAscii; break;
     default: break;
   }
   if (!Skip(in, kTuningGroupCodes)) return false;
@@ -161,8 +155,8 @@ bool ReadEthernetBlock(ArchiveReader& in, MonitorConfig& c, int& lastField, uint
   lastField = 24;
   if (!in.Dword(c.ipAddress)) return false;
   lastField = 25;
-  if (vqd::IsModbusProtocol(protocol2)) c.protocol = kChoiceModbusTcp;
-  else if (protocol2 == vqd::kProtocolIec) c.protocol = kChoiceIec104;
+  if (vqd::IsModbusProtocol(protocol2)) c.protocol = kPollModbusTcp;
+  else if (protocol2 == vqd::kProtocolIec) c.protocol = kPollIec104;
   return true;
 }
 

@@ -17,6 +17,10 @@ uint8_t Sum(const std::vector<uint8_t>& f, size_t from, size_t to) {  // [from, 
 
 bool IsNegativeOrUnknown(uint8_t cause) { return cause >= kCauseUnknownType && cause <= kCauseUnknownIoa; }
 
+// A refused command's cause of transmission is its answer's status.
+static_assert(kReplyUnknownType == kCauseUnknownType && kReplyUnknownCause == kCauseUnknownCause &&
+              kReplyUnknownCommonAddress == kCauseUnknownCommonAddress && kReplyUnknownIoa == kCauseUnknownIoa);
+
 }  // namespace
 
 Iec101Settings MakeIec101Settings(const IecFieldSizes& sizes, uint8_t group) {

@@ -32,12 +32,6 @@ struct Iec101Settings {
 };
 Iec101Settings MakeIec101Settings(const IecFieldSizes& sizes, uint8_t group);
 
-// ReplyStatus values of the IEC-101 answers besides the shared ones: a
-// negative acknowledgement, an unexpected answer, a short answer.
-inline constexpr ReplyStatus kReplyNegativeAck = 5;
-inline constexpr ReplyStatus kReplyUnexpected = 6;
-inline constexpr ReplyStatus kReplyShort = 7;
-
 // Control fields the primary station sends.
 inline constexpr uint8_t kCtrlRequestStatus = 0x49;  // PRM, FC 9
 inline constexpr uint8_t kCtrlResetLink = 0x40;      // PRM, FC 0

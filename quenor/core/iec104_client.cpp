@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/core/clock_sync.h"
+#include "quenor/core/poll_status.h"
 #include "quenor/core/readings.h"
 
 namespace quenor {
@@ -16,9 +17,6 @@ std::vector<uint8_t> Asdu104(uint8_t type, uint8_t cause, uint16_t commonAddress
   AppendLowFirst(a, ioa, 3);
   return a;
 }
-
-constexpr char kEmptyBufferText[] = "Буфер обмена пуст";
-constexpr char kBadStartText[] = "Ошибка при приеме стартового байта";
 
 }  // namespace
 
@@ -177,7 +175,8 @@ struct Iec104Client::Worker {
     }
     if (rx.type == kTypeInterrogation && rx.cause == kCauseActivationCon && !rx.negative) WriteRequestTime();
     if (rx.type == kTypeRead) {
-      Message(IecRefusalText(rx.cause, "Ошибка"), false);
+      // Any other cause: the caption's word alone.
+      Message(IecRefusalText(rx.cause, kErrorCaption), false);
       c.stopRequest_ = true;
       stopping = true;
       emptyWaits = 0;
@@ -280,7 +279,7 @@ struct Iec104Client::Worker {
       const ApduReassembler::Result r = reassembler.Next(apdu);
       if (r == ApduReassembler::Result::NeedMore) break;
       if (r == ApduReassembler::Result::Bad) {
-        Message(kBadStartText, true);
+        Message(PollStatusText(kReplyBadStart), true);
         EndConnection();
         return;
       }
@@ -336,7 +335,7 @@ struct Iec104Client::Worker {
       } else if (!c.finished_ && ++emptyWaits > kEmptyWaitsAllowed) {
         emptyWaits = 0;
         if (stopping) c.finished_ = true;
-        else Message(kEmptyBufferText, true);
+        else Message(PollStatusText(kReplyNothing), true);
       }
       if (clockSentAt >= 0 && clock.NowMs() - clockSentAt > kClockConfirmMs) ClockResult(Iec104ClockResult::NotConfirmed);
       if (c.stopRequest_ && Stream()) {

@@ -39,8 +39,6 @@
 
 namespace quenor {
 
-inline constexpr uint16_t kIec104Port = 2404;
-
 // What the worker is given at "Старт".
 struct Iec104Setup {
   uint16_t commonAddress = 1;

@@ -196,13 +196,4 @@ std::array<uint8_t, 7> Cp56Time(const vqd::UtcTime& t) {
 
 uint16_t Cp16Time(const vqd::UtcTime& t) { return static_cast<uint16_t>(t.second * 1000 + t.millisecond); }
 
-std::string IecRefusalText(uint8_t status, const char* otherText) {
-  switch (status) {
-    case kCauseUnknownType: return "Неизвестный идентификатор типа";
-    case kCauseUnknownCause: return "Неизвестная причина передачи";
-    case kCauseUnknownIoa: return "Неизвестный адрес объекта информации";
-    default: return otherText;
-  }
-}
-
 }  // namespace quenor

@@ -130,9 +130,4 @@ std::array<uint8_t, 7> Cp56Time(const vqd::UtcTime& t);
 // CP16Time2a: second * 1000 + millisecond.
 uint16_t Cp16Time(const vqd::UtcTime& t);
 
-// The texts the monitor shows for a refused IEC command: 44, 45 and 47 have
-// their own; every other status gives otherText.
-std::string IecRefusalText(uint8_t status, const char* otherText);
-inline constexpr char kNoConfirmationText[] = "Нет подтверждения активации/деактивации опроса";
-
 }  // namespace quenor

@@ -9,21 +9,9 @@
 #include <optional>
 #include <vector>
 
-namespace quenor {
+#include "quenor/core/poll_status.h"
 
-// The status byte of the monitor's receive operations.
-using ReplyStatus = uint8_t;
-inline constexpr ReplyStatus kReplyOk = 0;
-inline constexpr ReplyStatus kReplyBadStart = 1;      // ASCII: first character not ':'
-inline constexpr ReplyStatus kReplyBadEnd = 2;        // ASCII: last character not LF
-inline constexpr ReplyStatus kReplyBadChecksum = 3;   // CRC-16 or LRC mismatch
-inline constexpr ReplyStatus kReplyNothing = 4;       // nothing usable received
-inline constexpr ReplyStatus kReplyExceptionBase = 100;  // + exception code, modulo 256
-// Statuses of the poll cycle and the IEC 60870-5-101 link that share the
-// byte: no configuration loaded, a single 0xE5 character, no port or socket.
-inline constexpr ReplyStatus kReplyNoConfiguration = 10;
-inline constexpr ReplyStatus kReplySingleE5 = 229;
-inline constexpr ReplyStatus kReplyNoLink = 255;
+namespace quenor {
 
 // MODBUS function codes the monitor sends.
 inline constexpr uint8_t kFnReadHolding = 3;

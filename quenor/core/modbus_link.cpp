@@ -112,6 +112,11 @@ ReplyStatus SerialLink::ReceiveAscii(std::vector<uint8_t>& reply, vqd::StreamBac
   return Receive(reply, stream, true);
 }
 
+void SerialLink::EmptyInput(vqd::StreamBackend* stream) {
+  std::vector<uint8_t> discarded;
+  ReceiveAscii(discarded, stream);
+}
+
 void AppendTimePayload(std::vector<uint8_t>& payload, const vqd::UtcTime& t) {
   // The 7-byte clock-sync time: ms high, ms low, hour, minute, year - 2000,
   // month, weekday * 32 + day.

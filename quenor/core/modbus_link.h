@@ -41,6 +41,11 @@ class SerialLink : public vqd::NamedSerialLink {
   ReplyStatus ReceiveRtu(std::vector<uint8_t>& reply, vqd::StreamBackend* stream);
   ReplyStatus ReceiveAscii(std::vector<uint8_t>& reply, vqd::StreamBackend* stream);
 
+  // Empties the input before an exchange: whatever the line (or, given a
+  // stream, the connection) holds is collected as a reply and dropped, its
+  // status unread. Over TCP that waits up to kTcpWaitMs.
+  void EmptyInput(vqd::StreamBackend* stream = nullptr);
+
   // Collects a reply from the serial port: everything queued now, then in
   // 25 ms steps until nothing more arrives (50 ms more when nothing was
   // queued at first); at most kReplyCapacity bytes are kept, the rest is

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/core/format.h"
+#include "common/core/protocol_code.h"
 
 namespace quenor {
 
@@ -128,7 +129,7 @@ size_t BlockDataBytes(const RowTable& rows, const RequestPlan& plan) {
 }
 
 bool PassComplete(const RowTable& rows, uint8_t deviceProtocol, const RequestPlan& answered, const RequestPlan& next) {
-  const size_t dropped = deviceProtocol == 1 ? 3 : 0;
+  const size_t dropped = deviceProtocol == vqd::kProtocolIec ? 3 : 0;
   const size_t last = rows.size() - std::min(rows.size(), dropped);
   return answered.cursor >= last || FirstRow(next) <= FirstRow(answered);
 }

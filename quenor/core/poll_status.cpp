@@ -1,8 +1,5 @@
 #include "quenor/core/poll_status.h"
 
-#include "quenor/core/iec101_link.h"
-#include "quenor/core/iec_asdu.h"
-
 namespace quenor {
 
 std::string PollStatusText(ReplyStatus status) {
@@ -12,16 +9,28 @@ std::string PollStatusText(ReplyStatus status) {
     case kReplyBadChecksum: return "Ошибка контрольной суммы";
     case kReplyNothing: return "Буфер обмена пуст";
     case kReplyNegativeAck: return "Пришла отрицательная квитанция";
-    case kCauseUnknownType:
-    case kCauseUnknownCause:
-    case kCauseUnknownIoa: return IecRefusalText(status, "");
+    case kReplyUnknownType:
+    case kReplyUnknownCause:
+    case kReplyUnknownIoa: return IecRefusalText(status, "");
     case kReplyNoConfiguration: return kNoConfigText;
     case kReplyNotThisRequest: return "Ответ преобразователя не соответствует запросу";
-    case 101: return "Принятый код функции не может быть обработан на подчиненном";
-    case 102: return "Адрес данных указанный в запросе не доступен данному подчиненному";
-    case 103: return "Величина содержащаяся в поле данных запроса является не допустимой величиной для подчиненного";
-    case 104: return "Подчиненный не отвечает";
+    case kReplyExceptionBase + kExceptionIllegalFunction:
+      return "Принятый код функции не может быть обработан на подчиненном";
+    case kReplyExceptionBase + kExceptionIllegalDataAddress:
+      return "Адрес данных указанный в запросе не доступен данному подчиненному";
+    case kReplyExceptionBase + kExceptionIllegalDataValue:
+      return "Величина содержащаяся в поле данных запроса является не допустимой величиной для подчиненного";
+    case kReplyExceptionBase + kExceptionDeviceFailure: return "Подчиненный не отвечает";
     default: return {};
+  }
+}
+
+std::string IecRefusalText(ReplyStatus status, const char* otherText) {
+  switch (status) {
+    case kReplyUnknownType: return "Неизвестный идентификатор типа";
+    case kReplyUnknownCause: return "Неизвестная причина передачи";
+    case kReplyUnknownIoa: return "Неизвестный адрес объекта информации";
+    default: return otherText;
   }
 }
 

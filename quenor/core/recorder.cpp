@@ -9,6 +9,7 @@
 
 #include "common/core/config_folder.h"
 #include "common/core/format.h"
+#include "common/core/protocol_code.h"
 #include "common/core/text.h"
 #include "common/core/user_folders.h"
 
@@ -65,7 +66,7 @@ std::string DeviceTimeColumn(const Readings& readings) {
 
 std::string RecordTimeColumn(const MonitorConfig& config, const Readings& readings, const vqd::UtcTime& now) {
   const bool untimedIec101 =
-      config.deviceProtocol == 1 && (readings.lastAsduType == 9 || readings.lastAsduType == 21);
+      config.deviceProtocol == vqd::kProtocolIec && (readings.lastAsduType == 9 || readings.lastAsduType == 21);
   if (config.HasDeviceTime() && !untimedIec101) return DeviceTimeColumn(readings);
   return PcTimeColumn(now);
 }

@@ -181,6 +181,7 @@ CQuenorDlg::CQuenorDlg(QWidget* parent) : Dialog(QuenorTemplate(), parent) {
   InitQuenorResources();
   m_hIcon = LoadIcon(IDR_MAINFRAME);
   m_port.portName = kNoPortName;
+  m_pollers.iec104.workerSetup = [this] { return Iec104WorkerSetup(); };
   AddMessageMap<CQuenorDlg>({
       {IDC_START, BN_CLICKED, &CQuenorDlg::OnBnClickedStart},
       {IDC_STOP, BN_CLICKED, &CQuenorDlg::OnBnClickedStop},
@@ -222,7 +223,7 @@ bool CQuenorDlg::OnInitDialog() {
   m_readings.deviceMs = 0;
   m_readings.deviceHourMinute = 0;
   m_nFcb = 1;
-  m_bLinkReady = false;
+  m_pollers.iec101.linkReady = false;
   m_nAddressEdit = 1;
   // The record folder, at every start; a failure shows when a record
   // file cannot be made.
@@ -312,10 +313,7 @@ void CQuenorDlg::OnEnKillfocusAddress() {
 
 void CQuenorDlg::TakeDeviceAddress() {
   m_nDeviceAddress = static_cast<uint16_t>(m_nAddressEdit & 0xFFFF);
-  const int protocol = PollProtocol();
-  const bool eightBits = (protocol != kPollIec101 && protocol != kPollIec104) ||
-                         (protocol == kPollIec101 && m_config.iec.commonAddressSize == 1);
-  if (eightBits) {
+  if (IsOneByteAddress(PollProtocol(), m_config.iec.commonAddressSize)) {
     m_nDeviceAddress &= 0xFF;
     m_nAddressEdit = m_nDeviceAddress;
     UpdateData(false);
@@ -332,9 +330,8 @@ void CQuenorDlg::EnableIecModeButtons(bool enable) {
 
 void CQuenorDlg::UpdateProtocolControls() {
   const int protocol = PollProtocol();
-  const bool iec = protocol == kPollIec101 || protocol == kPollIec104;
-  const bool tcp = protocol == kPollModbusTcp || protocol == kPollIec104;
-  EnableIecModeButtons(iec);
+  const bool tcp = IsTcpPoll(protocol);
+  EnableIecModeButtons(IsIecPoll(protocol));
   EnableWindow(IDC_IP_ADDRESS, tcp);
   EnableWindow(IDC_IP_LABEL, tcp);
   EnableWindow(IDC_DELAY, protocol == kPollIec101);

@@ -13,6 +13,9 @@
 //   quenor_dlg_iec.cpp    the cycle's IEC 60870-5-101/104 steps, the
 //                         IEC-104 worker's hand-over, the clock and delay
 //                         buttons
+//
+// What goes over the wire is the pollers' (quenor/core/poller.h), one per
+// protocol; the dialog runs the cycle with them and shows what they report.
 #pragma once
 
 #include <QIcon>
@@ -31,6 +34,8 @@
 #include "quenor/core/modbus_link.h"
 #include "quenor/core/monitor_config.h"
 #include "quenor/core/poll_plan.h"
+#include "quenor/core/poll_protocol.h"
+#include "quenor/core/poller.h"
 #include "quenor/core/readings.h"
 #include "quenor/core/recorder.h"
 #include "quenor/gui/resource.h"
@@ -57,7 +62,6 @@ inline constexpr int64_t kPortSettleMs = 100;      // after opening the port
 inline constexpr int64_t kConnectTimeoutMs = 10000;
 inline constexpr int64_t kStopReadWaitMs = 500;    // Stop's last read of the connection
 inline constexpr int64_t kRecordTickMs = 500;
-inline constexpr uint16_t kModbusTcpPort = 502;
 
 class CQuenorDlg : public vqd::gui::Dialog {
  public:
@@ -117,9 +121,8 @@ class CQuenorDlg : public vqd::gui::Dialog {
   bool m_bFirstAnswer = false;
   bool m_bFlagsPrepared = false;
   uint8_t m_nCause = 5;            // cause of transmission of the last IEC answer
-  bool m_bLinkReady = false;       // IEC-101: the next Start skips the link set-up
   std::string m_strRequestTime;    // UTC time of the latest request
-  uint16_t m_nTcpPort = kModbusTcpPort;
+  uint16_t m_nTcpPort = quenor::kModbusTcpPort;
   uint32_t m_nIpAddress = 0xFFFFFFFF;
   // Complete passes decoded since the dialog was made; passObserver runs
   // after each one (the benchmark times them).
@@ -144,14 +147,16 @@ class CQuenorDlg : public vqd::gui::Dialog {
 
   // ---- IEC-104: the worker with the connection. Its read-mode planner
   // works on m_plan, BlockStarts and m_nLastRegister under the client's
-  // lock; while it runs the poll tick plans nothing and takes that lock to
-  // set m_nLastRegister. Declared last,
-  // so that nothing it uses is gone before it (the destructor stops it
-  // first all the same).
+  // lock; while it runs the poll tick plans nothing and its poller takes
+  // that lock to set m_nLastRegister. Declared after everything it uses,
+  // so that nothing of it is gone before it (the destructor stops it first
+  // all the same).
   quenor::Iec104Client m_iec104;
   // Counts the worker's runs; what a worker posted to the GUI thread is
   // dropped once its run has been stopped.
   uint64_t m_nWorkerRun = 0;
+  // One poller per protocol, on the links above; the worker uses none.
+  quenor::Pollers m_pollers{{m_port, m_socket, m_iec101, m_iec104}};
 
   // ---- overrides of the dialog
   bool OnInitDialog() override;
@@ -223,6 +228,8 @@ class CQuenorDlg : public vqd::gui::Dialog {
   void OnRecordTimer();
   // Sends the request of m_plan in the protocol's framing.
   void SendRequest(int protocol);
+  // The exchange in hand, for the pollers.
+  quenor::PollRequest Request() const;
   // Closes the port, the connection and the record file; ends a worker.
   void ReleasePollResources();
 
@@ -238,6 +245,9 @@ class CQuenorDlg : public vqd::gui::Dialog {
   bool ConnectSocket(int protocol);
   void CloseSocket();
   quenor::ReplyStatus ReceiveAnswer(int protocol, std::vector<uint8_t>& answer);
+  // Start's first exchange on the open port or connection; false when it
+  // failed (polling has been stopped).
+  bool BeginExchange(int protocol);
   void TakeAnswer(int protocol, std::vector<uint8_t>& answer);
   void CreateRecordFile();
   void WriteRecordLine();
@@ -246,12 +256,12 @@ class CQuenorDlg : public vqd::gui::Dialog {
   // ---- IEC 60870-5-101/104, the clock and the delay (quenor_dlg_iec.cpp)
   // Start's IEC steps before the port or the connection is opened.
   void PrepareIecPolling(int protocol);
-  // Start's first IEC exchange, on the open port or connection: the link's
-  // initialisation and the interrogation (IEC-101), the worker (IEC-104);
-  // false when it failed (polling has been stopped).
-  bool StartIecExchange(int protocol);
-  quenor::ReplyStatus ReceiveIec(int protocol, std::vector<uint8_t>& answer);
-  void SendIecRequest(int protocol);
+  // What an IEC answer told: its cause, its last data type, the device
+  // time and the PC time shown.
+  void TakeIecFacts(const quenor::IecAnswerFacts& facts);
+  // The IEC-104 worker's setup for a new run: the dialog's planner for the
+  // read mode and its hooks for the run.
+  quenor::Iec104Setup Iec104WorkerSetup();
   // Ends the IEC-104 worker and closes its connection.
   void StopIec104Worker();
   // Whether Start's timer 1 runs (not for IEC-104 in link-level mode).
@@ -268,9 +278,6 @@ class CQuenorDlg : public vqd::gui::Dialog {
   // thread as a posted call that is dropped when the run has ended.
   void SetIec104Hooks(uint64_t run);
   void PostForRun(uint64_t run, std::function<void()> fn);
-  // The clock button's MODBUS exchange; the text of its failure, empty on
-  // success.
-  std::string SyncClockModbus(int protocol, uint32_t clockRegister, std::vector<uint8_t> payload);
   // The serial port is needed and not open: its message, and the dialog
   // shows polling stopped.
   bool PortClosedForExchange();
@@ -279,9 +286,6 @@ class CQuenorDlg : public vqd::gui::Dialog {
   void SuspendPolling();
   // Stop, then the text (none when empty) with the caption "Ошибка".
   void StopAndTell(const std::string& text);
-  // Before a clock or delay exchange over IEC-101: the input emptied, the
-  // link on the port.
-  void PrepareIec101Exchange();
   // After it: the failure's text after Stop, then Start again, except where
   // nothing resumes polling.
   struct Iec101ExchangeTexts {

@@ -80,7 +80,7 @@ void CQuenorDlg::ResetReadings() {
 
 void CQuenorDlg::UpdateReadings() {
   const int protocol = PollProtocol();
-  const bool modbus = protocol != kPollIec101 && protocol != kPollIec104;
+  const bool modbus = !IsIecPoll(protocol);
   const ReadingTexts t = FormatReadings(m_readings, m_config.scale, m_bCode != 0, modbus);
   m_strReadings = t.values;
   m_strI1 = t.i1;

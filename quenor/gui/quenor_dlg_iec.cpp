@@ -16,20 +16,6 @@
 
 using namespace quenor;
 
-namespace {
-
-constexpr char kNoDeviceTimeText[] = "Выбранная конфигурация не поддерживает время";
-constexpr char kLinkErrorText[] = "Ошибка связи";
-constexpr char kClockSyncFailedText[] = "Ошибка при синхронизации часов";
-constexpr char kDelayLinkInitText[] = "Ошибка инициализации канала";
-constexpr char kDelayFailedText[] = "Сбой при определении задержки передачи";
-
-// The waits of the MODBUS clock write before its reply is read, ms.
-constexpr int64_t kAsciiClockWaitMs = 500;
-constexpr int64_t kRtuClockWaitMs = 350;
-
-}  // namespace
-
 IecPollMode CQuenorDlg::IecMode() const {
   return m_nIecPollMode == kIecPollGroup || m_nIecPollMode == kIecPollRead ? static_cast<IecPollMode>(m_nIecPollMode)
                                                                            : kIecPollLinkLevel;
@@ -62,30 +48,9 @@ void CQuenorDlg::PrepareIecPolling(int protocol) {
   if (mode == kIecPollLinkLevel) MarkContiguousRows(m_config.rows, m_config.present);
 }
 
-// Start's first IEC exchange on the open port or connection.
-bool CQuenorDlg::StartIecExchange(int protocol) {
-  const IecPollMode mode = IecMode();
-  if (protocol == kPollIec101) {
-    if (!m_port.IsOpen()) return true;
-    m_iec101.SetPort(&m_port);
-    const Iec101StartOutcome o =
-        StartIec101Poll(m_iec101, m_nDeviceAddress, MakeIecSettings(), mode, m_plan.start, m_bLinkReady, m_nFcb);
-    m_bLinkReady = false;
-    switch (o.result) {
-      case Iec101StartResult::Polling:
-        if (mode == kIecPollRead) m_strRequestTime = NowText();
-        return true;
-      case Iec101StartResult::LinkInitFailed:
-        StopAndTell(kLinkInitFailedText);
-        return false;
-      case Iec101StartResult::NotConfirmed:
-        StopAndTell(IecRefusalText(o.status, kNoConfirmationText));
-        return false;
-    }
-    return false;
-  }
-  // IEC-104: the worker takes the connection over.
-  if (!m_socket) return true;
+// The worker's setup for a run, asked for when it takes the connection
+// over at Start.
+Iec104Setup CQuenorDlg::Iec104WorkerSetup() {
   Iec104Setup setup;
   setup.commonAddress = m_nDeviceAddress;
   setup.parse = m_iec101.setup;  // as PrepareIecPolling made it for IEC-104
@@ -101,12 +66,7 @@ bool CQuenorDlg::StartIecExchange(int protocol) {
   };
   const uint64_t run = ++m_nWorkerRun;
   SetIec104Hooks(run);
-  if (!m_iec104.Start(std::move(m_socket), std::move(setup))) {
-    MessageBox(kNoAnswerText, kErrorCaption);
-    OnBnClickedStop();
-    return false;
-  }
-  return true;
+  return setup;
 }
 
 void CQuenorDlg::PostForRun(uint64_t run, std::function<void()> fn) {
@@ -144,57 +104,14 @@ void CQuenorDlg::SetIec104Hooks(uint64_t run) {
 
 // ---- the tick ---------------------------------------------------------------------------
 
-// The tick's receive for IEC: the link's answer (IEC-101) or the worker's
-// batch (IEC-104), a complete batch as two 0 bytes and the values, with the
-// cause of transmission in m_nCause.
-ReplyStatus CQuenorDlg::ReceiveIec(int protocol, std::vector<uint8_t>& answer) {
-  if (protocol == kPollIec101) {
-    if (!m_port.IsOpen()) return kReplyNoLink;
-    m_iec101.SetPort(&m_port);
-    const ReplyStatus status = m_iec101.Receive(answer, MakeIecSettings());
-    IecReception& r = m_iec101.reception;
-    m_nCause = r.cause;
-    m_nLastRegister = r.lastIoa;
-    m_readings.lastAsduType = r.lastDataType;
-    if (IecMode() == kIecPollRead) r.asduCounter = 0;
-    if (r.type != kTypeInterrogation) {
-      ShowIecDeviceTime(r.timeWordA, r.timeWordB);
-      UpdateData(false);
-    }
-    return status;
-  }
-  // IEC-104: a worker that has ended has no connection left.
-  if (!m_iec104.Running() || m_iec104.Finished()) return kReplyNoLink;
-  std::optional<Iec104Batch> batch = m_iec104.TakeBatch();
-  if (!batch) return kReplyOk;
-  answer = std::move(batch->answer);
-  ShowIecDeviceTime(batch->timeWordA, batch->timeWordB);
-  m_strPcTime = batch->requestTimeText;
-  m_readings.lastAsduType = batch->lastDataType;
+// What the tick's IEC answer told besides its values.
+void CQuenorDlg::TakeIecFacts(const IecAnswerFacts& facts) {
+  m_nCause = facts.cause;
+  m_readings.lastAsduType = facts.lastDataType;
+  if (!facts.deviceTime) return;
+  ShowIecDeviceTime((*facts.deviceTime)[0], (*facts.deviceTime)[1]);
+  if (facts.requestTimeText) m_strPcTime = *facts.requestTimeText;
   UpdateData(false);
-  // The end of an interrogation carries its last values too.
-  m_nCause = batch->cause == kCauseActivationTerm ? 20 : batch->cause;
-  {
-    const auto lock = m_iec104.Lock();
-    m_nLastRegister = batch->lastIoa;
-  }
-  return kReplyOk;
-}
-
-// The tick's request for IEC-101: after an activation termination a new
-// interrogation (Start without the link's initialisation), otherwise a read
-// (mode 1) or a class-2 request. IEC-104 sends nothing here.
-void CQuenorDlg::SendIecRequest(int protocol) {
-  if (protocol != kPollIec101 || !m_port.IsOpen()) return;
-  m_iec101.SetPort(&m_port);
-  if (m_nCause == kCauseActivationTerm) {
-    m_bLinkReady = true;
-    OnBnClickedStart();
-    return;
-  }
-  const IecPollMode mode = IecMode();
-  if (mode == kIecPollGroup && m_iec101.reception.asduCounter == 1) m_strRequestTime = NowText();
-  SendIec101PollRequest(m_iec101, m_nDeviceAddress, MakeIecSettings(), mode, m_plan.start, m_nFcb);
 }
 
 // Ends the worker: what it posted is dropped from now on, then the stop
@@ -211,12 +128,6 @@ bool CQuenorDlg::PollTimerRuns(int protocol) const { return !(protocol == kPollI
 void CQuenorDlg::StopAndTell(const std::string& text) {
   OnBnClickedStop();
   if (!text.empty()) MessageBox(text, kErrorCaption);
-}
-
-void CQuenorDlg::PrepareIec101Exchange() {
-  std::vector<uint8_t> discarded;
-  m_port.ReceiveAscii(discarded, nullptr);
-  m_iec101.SetPort(&m_port);
 }
 
 void CQuenorDlg::EndIec101Exchange(const IecExchangeOutcome& o, const Iec101ExchangeTexts& texts) {
@@ -249,30 +160,6 @@ bool CQuenorDlg::PortClosedForExchange() {
   return true;
 }
 
-std::string CQuenorDlg::SyncClockModbus(int protocol, uint32_t clockRegister, std::vector<uint8_t> payload) {
-  vqd::StreamBackend* stream = protocol == kPollModbusTcp ? m_socket.get() : nullptr;
-  if (protocol == kPollModbusTcp && !stream) return kClockSyncFailedText;
-  // The answer to the last poll request, or whatever else is on its way.
-  std::vector<uint8_t> discarded;
-  m_port.ReceiveAscii(discarded, stream);
-  vqd::GetClock().SleepMs(0);
-  SerialLink::BuildTimePayload(payload);
-  const uint8_t address = static_cast<uint8_t>(m_nDeviceAddress & 0xFF);
-  const uint16_t reg = static_cast<uint16_t>(clockRegister & 0xFFFF);
-  std::vector<uint8_t> reply;
-  if (protocol == kPollModbusAscii) {
-    m_port.SendAscii(address, kFnWriteMultiple, reg, payload, nullptr);
-    vqd::GetClock().SleepMs(kAsciiClockWaitMs);
-    if (m_port.ReceiveAscii(reply, nullptr) != kReplyOk) return kLinkErrorText;
-  } else {
-    m_port.SendRtu(address, kFnWriteMultiple, reg, payload, stream);
-    vqd::GetClock().SleepMs(kRtuClockWaitMs);
-    if (m_port.ReceiveRtu(reply, stream) != kReplyOk) return kClockSyncFailedText;
-  }
-  // Only a whole echo of the write confirms it.
-  return ClockWriteEchoed(reply, reg, payload) ? std::string() : kClockSyncFailedText;
-}
-
 void CQuenorDlg::OnBnClickedSyncClock() {
   const int protocol = PollProtocol();
   const std::optional<ClockWrite> write = FindClockWrite(m_config.rows);
@@ -281,25 +168,26 @@ void CQuenorDlg::OnBnClickedSyncClock() {
     return;
   }
   SuspendPolling();
-  if (protocol == kPollIec104) {
-    // The worker sends the command on its next pass and reports a failure.
-    m_iec104.RequestClock();
-    if (m_bPolling && PollTimerRuns(protocol)) SetTimer(kPollTimer, m_nPollPeriod);
-    return;
+  Poller* poller = m_pollers.Of(protocol);
+  if (!poller) return;
+  if (IsSerialPoll(protocol) && PortClosedForExchange()) return;
+  const ClockOutcome o = poller->SyncClock(Request(), *write);
+  switch (o.result) {
+    case ClockOutcome::Result::Requested:
+      // The worker sends the command on its next pass and reports a failure.
+      if (m_bPolling && PollTimerRuns(protocol)) SetTimer(kPollTimer, m_nPollPeriod);
+      return;
+    case ClockOutcome::Result::Iec101:
+      // A link reset that fails resumes nothing: the dialog shows polling
+      // stopped.
+      EndIec101Exchange(o.iec, {kLinkInitFailedText, true, ""});
+      return;
+    case ClockOutcome::Result::Failed:
+      MessageBox(o.text, kErrorCaption);
+      break;
+    case ClockOutcome::Result::Written:
+      break;
   }
-  const bool serial = protocol == kPollModbusAscii || protocol == kPollModbusRtu || protocol == kPollIec101;
-  if (serial && PortClosedForExchange()) return;
-  if (protocol == kPollIec101) {
-    PrepareIec101Exchange();
-    const IecExchangeOutcome o = SyncClockIec101(m_iec101, m_nDeviceAddress, MakeIecSettings(), m_nFcb);
-    // A link reset that fails resumes nothing: the dialog shows polling
-    // stopped.
-    EndIec101Exchange(o, {kLinkInitFailedText, true, ""});
-    return;
-  }
-  if (protocol != kPollModbusAscii && protocol != kPollModbusRtu && protocol != kPollModbusTcp) return;
-  const std::string failure = SyncClockModbus(protocol, write->reg, {0, write->registers, write->bytes});
-  if (!failure.empty()) MessageBox(failure, kErrorCaption);
   OnBnClickedStart();
 }
 
@@ -309,9 +197,8 @@ void CQuenorDlg::OnBnClickedDelay() {
   if (PollProtocol() != kPollIec101) return;
   SuspendPolling();
   if (PortClosedForExchange()) return;
-  PrepareIec101Exchange();
   // Where nothing resumes polling the dialog shows it stopped.
-  const IecExchangeOutcome o = MeasureDelayIec101(m_iec101, m_nDeviceAddress, MakeIecSettings(), m_nFcb);
+  const IecExchangeOutcome o = m_pollers.iec101.MeasureDelay(Request());
   if (o.result == IecExchangeResult::Confirmed) {
     m_strDelay = vqd::Format("%d", o.delayMs);
     UpdateData(false);

@@ -5,6 +5,7 @@
 
 #include "common/core/clock.h"
 #include "common/core/format.h"
+#include "common/core/protocol_code.h"
 #include "common/gui/data_exchange.h"
 #include "quenor/core/poll_status.h"
 #include "quenor/gui/quenor_dlg.h"
@@ -13,10 +14,6 @@ using namespace vqd::gui;
 using namespace quenor;
 
 namespace {
-
-bool IsSerial(int protocol) { return protocol == kPollModbusAscii || protocol == kPollModbusRtu || protocol == kPollIec101; }
-bool IsTcp(int protocol) { return protocol == kPollModbusTcp || protocol == kPollIec104; }
-bool IsModbus(int protocol) { return protocol == kPollModbusAscii || protocol == kPollModbusRtu || protocol == kPollModbusTcp; }
 
 // Causes of transmission whose answers carry values (5: the request's own,
 // which MODBUS answers always have).
@@ -63,17 +60,16 @@ void CQuenorDlg::OnBnClickedStart() {
   // a silent stop at the first tick.
   const int protocol = PollProtocol();
   if (protocol == kPollNone) {
-    MessageBox(m_config.deviceProtocol == 4 ? kExtDevText : kNoProtocolText, kErrorCaption);
+    MessageBox(m_config.deviceProtocol == vqd::kProtocolExtDev ? kExtDevText : kNoProtocolText, kErrorCaption);
     return;
   }
   m_nCause = 5;
   m_plan.cursor = 0;
   m_nLastRegister = LastRegister(m_config.rows);
   PlanNextRequest(m_config.rows, false, m_nLastRegister, BlockStarts, m_plan);
-  const bool iec = protocol == kPollIec101 || protocol == kPollIec104;
   m_iec101.reception.asduCounter = 0;
-  if (iec) PrepareIecPolling(protocol);
-  if (IsSerial(protocol) && !OpenSerialPort(protocol)) return;
+  if (IsIecPoll(protocol)) PrepareIecPolling(protocol);
+  if (IsSerialPoll(protocol) && !OpenSerialPort(protocol)) return;
   EnableWindow(IDC_START, false);
   EnableWindow(IDC_STOP, true);
   m_bPolling = true;
@@ -88,17 +84,13 @@ void CQuenorDlg::OnBnClickedStart() {
     SetTimer(kRecordTimer, kRecordTickMs);
   }
   // What the line still holds from before is dropped.
-  if (!m_bLinkReady && m_port.IsOpen()) {
-    std::vector<uint8_t> discarded;
-    m_port.ReceiveAscii(discarded, nullptr);
-  }
+  if (!m_pollers.iec101.linkReady && m_port.IsOpen()) m_port.EmptyInput();
   m_plan = RequestPlan{m_config.startRegister, 0, 0};
   if (!resuming) m_bFirstAnswer = true;
   PlanNextRequest(m_config.rows, false, m_nLastRegister, BlockStarts, m_plan);
   EnableWindow(IDC_PROTOCOL, false);
-  if (IsTcp(protocol) && !ConnectSocket(protocol)) return;
-  if (!iec) SendRequest(protocol);
-  else if (!StartIecExchange(protocol)) return;
+  if (IsTcpPoll(protocol) && !ConnectSocket(protocol)) return;
+  if (!BeginExchange(protocol)) return;
   if (m_bPolling) {
     if (PollTimerRuns(protocol)) SetTimer(kPollTimer, m_nPollPeriod);
     EnableWindow(IDC_ADDRESS, false);
@@ -124,15 +116,13 @@ bool CQuenorDlg::OpenSerialPort(int protocol) {
     }
     vqd::GetClock().SleepMs(kPortSettleMs);
   }
-  // MODBUS ASCII always runs with 7 data bits, RTU and IEC-101 with 8,
-  // whatever the configuration says.
-  m_config.dataBits = protocol == kPollModbusAscii ? "7" : "8";
+  m_config.dataBits = PollDataBits(protocol);
   m_port.SetMode(ModeText());
   return true;
 }
 
 bool CQuenorDlg::ConnectSocket(int protocol) {
-  m_nTcpPort = protocol == kPollModbusTcp ? kModbusTcpPort : kIec104Port;
+  m_nTcpPort = PollTcpPort(protocol);
   m_ipAddress->GetAddress(m_nIpAddress);
   m_bPolling = true;
   if (!m_socket) {
@@ -149,26 +139,48 @@ bool CQuenorDlg::ConnectSocket(int protocol) {
   return true;
 }
 
+PollRequest CQuenorDlg::Request() const {
+  PollRequest r;
+  r.deviceAddress = m_nDeviceAddress;
+  r.plan = &m_plan;
+  r.rows = &m_config.rows;
+  r.iec = MakeIecSettings();
+  r.mode = IecMode();
+  r.fcbToggle = m_nFcb;
+  r.cause = m_nCause;
+  return r;
+}
+
+bool CQuenorDlg::BeginExchange(int protocol) {
+  Poller* poller = m_pollers.Of(protocol);
+  if (!poller) return true;
+  const PollBegin b = poller->Begin(Request());
+  switch (b.result) {
+    case PollBegin::Result::Polling:
+      if (b.requestTimeNow) m_strRequestTime = NowText();
+      return true;
+    case PollBegin::Result::Failed:
+      StopAndTell(b.text);
+      return false;
+    case PollBegin::Result::NoConnection:
+      MessageBox(kNoAnswerText, kErrorCaption);
+      OnBnClickedStop();
+      return false;
+  }
+  return false;
+}
+
 void CQuenorDlg::SendRequest(int protocol) {
-  // The IEC-104 worker sends its requests itself, and owns the plan.
-  if (protocol == kPollIec104) return;
-  const std::vector<uint8_t> payload = {0, static_cast<uint8_t>(m_plan.count & 0xFF)};
-  const uint8_t address = static_cast<uint8_t>(m_nDeviceAddress & 0xFF);
-  const uint16_t reg = static_cast<uint16_t>(m_plan.start & 0xFFFF);
-  switch (protocol) {
-    case kPollModbusAscii:
-      if (m_port.IsOpen()) m_port.SendAscii(address, kFnReadInput, reg, payload, nullptr);
+  Poller* poller = m_pollers.Of(protocol);
+  if (!poller) return;
+  switch (poller->Send(Request())) {
+    case PollSent::Sent:
       break;
-    case kPollModbusRtu:
-      if (m_port.IsOpen()) m_port.SendRtu(address, kFnReadInput, reg, payload, nullptr);
+    case PollSent::RequestTimeNow:
+      m_strRequestTime = NowText();
       break;
-    case kPollModbusTcp:
-      if (m_socket) m_port.SendRtu(address, kFnReadInput, reg, payload, m_socket.get());
-      break;
-    case kPollIec101:
-      SendIecRequest(protocol);
-      break;
-    default:
+    case PollSent::RestartInterrogation:
+      OnBnClickedStart();
       break;
   }
 }
@@ -181,30 +193,12 @@ void CQuenorDlg::OnTimer(int id) {
 }
 
 ReplyStatus CQuenorDlg::ReceiveAnswer(int protocol, std::vector<uint8_t>& answer) {
-  ReplyStatus status = kReplyNoLink;
-  switch (protocol) {
-    case kPollModbusAscii:
-      if (m_port.IsOpen()) status = m_port.ReceiveAscii(answer, nullptr);
-      break;
-    case kPollModbusRtu:
-      if (m_port.IsOpen()) status = m_port.ReceiveRtu(answer, nullptr);
-      break;
-    case kPollModbusTcp:
-      if (m_socket) status = m_port.ReceiveRtu(answer, m_socket.get());
-      break;
-    case kPollIec101:
-    case kPollIec104:
-      return ReceiveIec(protocol, answer);
-    default:
-      return status;
-  }
-  // A reply with another byte count than the rows asked for answers some
-  // other request (a late one): its bytes would land on the wrong rows.
-  // (Over TCP, replies to earlier requests are already passed over by their
-  // transaction identifier.)
-  if (status == kReplyOk && m_port.LastReplyFacts().byteCount != BlockDataBytes(m_config.rows, m_plan))
-    status = kReplyNotThisRequest;
-  return status;
+  Poller* poller = m_pollers.Of(protocol);
+  if (!poller) return kReplyNoLink;
+  PollAnswer a = poller->Receive(Request(), m_nLastRegister);
+  answer = std::move(a.bytes);
+  if (a.iec) TakeIecFacts(*a.iec);
+  return a.status;
 }
 
 void CQuenorDlg::OnPollTimer() {
@@ -227,8 +221,8 @@ void CQuenorDlg::OnPollTimer() {
   // pass is complete when it starts over. Over IEC-104 the tick sends no
   // request, so it plans none: the worker plans on the same members, under
   // its lock, once per read it sends.
-  const bool replan = m_config.deviceProtocol != 2 && protocol != kPollIec104;
-  const bool iec = !IsModbus(protocol);
+  const bool replan = m_config.deviceProtocol != kProtocolRepeatsBlock && protocol != kPollIec104;
+  const bool iec = !IsModbusPoll(protocol);
   RequestPlan answered, next;
   std::vector<uint32_t> nextStarts;
   if (protocol != kPollIec104) {
@@ -269,8 +263,7 @@ void CQuenorDlg::OnPollTimer() {
 
 // A complete answer: decoded, shown and recorded.
 void CQuenorDlg::TakeAnswer(int protocol, std::vector<uint8_t>& answer) {
-  const bool iec = protocol == kPollIec101 || protocol == kPollIec104;
-  DecodeAnswer(m_config.rows, m_config.divisors, answer, m_bCode != 0, iec, m_config.scale, m_readings);
+  DecodeAnswer(m_config.rows, m_config.divisors, answer, m_bCode != 0, IsIecPoll(protocol), m_config.scale, m_readings);
   UpdateReadings();
   WriteRecordLine();
   UpdateData(false);

@@ -135,16 +135,6 @@ enum IecPropertyControlId : int {
   IDC_FIXED_FRAME_SIZE = 1124,   // hidden
 };
 
-// PollProtocol: the protocol combo's items in template order.
-enum PollProtocolIndex : int {
-  kPollModbusAscii = 0,
-  kPollModbusRtu = 1,
-  kPollModbusTcp = 2,
-  kPollIec101 = 3,
-  kPollIec104 = 4,
-  kPollNone = 255,
-};
-
 // Timers of the main dialog.
 inline constexpr int kPollTimer = 1;
 inline constexpr int kRecordTimer = 2;

@@ -58,6 +58,9 @@ extern char** environ;
 
 namespace {
 
+using enum quenor::PollProtocolIndex;
+using quenor::kModbusTcpPort;
+
 constexpr double kTcpCpuTarget = 0.01;  // of one core
 constexpr double kPeerRatioTarget = 10;
 constexpr char kRtuBaud[] = "19200";

@@ -21,6 +21,7 @@ namespace vqd::test {
 namespace {
 
 using namespace vqd::gui;
+using enum quenor::PollProtocolIndex;
 
 class QuenorDesktop : public DesktopTest {
  protected:

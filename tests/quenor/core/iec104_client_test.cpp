@@ -16,6 +16,7 @@
 #include "common/core/format.h"
 #include "common/core/memory_stream.h"
 #include "common/core/tcp_stream.h"
+#include "quenor/core/poll_protocol.h"
 #include "tests/support/iec_rows.h"
 #include "tools/sim/iec104_sim.h"
 #include "tools/sim/pcap_capture.h"

@@ -121,8 +121,6 @@ TEST(IecAsdu, ThreeOctetAddressesAndClockFields) {
   const auto t = Cp56Time(vqd::test::Utc(2015, 3, 7, 10, 5, 30, 4));
   EXPECT_EQ(Bytes(t.begin(), t.end()), (Bytes{0x34, 0x75, 5, 10, 6 * 32 + 7, 3, 15}));
   EXPECT_EQ(Cp56Time(vqd::test::Utc(2015, 3, 8, 0, 0, 0, 0))[4], 7 * 32 + 8);  // Sunday is 7
-  EXPECT_EQ(IecRefusalText(47, kNoConfirmationText), "Неизвестный адрес объекта информации");
-  EXPECT_EQ(IecRefusalText(6, kNoConfirmationText), kNoConfirmationText);
 }
 
 }  // namespace

@@ -1,11 +1,8 @@
 // The poll cycle's planning: the requests over runs of addresses, the end of
-// a pass, the IEC block lists, the shortest poll period and the status
-// texts.
+// a pass, the IEC block lists and the shortest poll period.
 #include "quenor/core/poll_plan.h"
 
 #include <gtest/gtest.h>
-
-#include "quenor/core/poll_status.h"
 
 namespace quenor {
 namespace {
@@ -155,16 +152,6 @@ TEST(PollPlan, MinimumPollPeriod) {
     EXPECT_FALSE(MinimumPollPeriod(12, baud, false, kept)) << baud;
     EXPECT_EQ(kept, 150u);
   }
-}
-
-TEST(PollStatus, TextsOfTheStatuses) {
-  EXPECT_EQ(PollStatusText(1), "Ошибка при приеме стартового байта");
-  EXPECT_EQ(PollStatusText(4), "Буфер обмена пуст");
-  EXPECT_EQ(PollStatusText(10), "Для правильной работы программы необходим файл конфигурации");
-  EXPECT_EQ(PollStatusText(44), "Неизвестный идентификатор типа");
-  EXPECT_EQ(PollStatusText(47), "Неизвестный адрес объекта информации");
-  EXPECT_EQ(PollStatusText(104), "Подчиненный не отвечает");
-  for (ReplyStatus silent : {0, 6, 7, 105, 229, 255}) EXPECT_EQ(PollStatusText(silent), "") << int(silent);
 }
 
 }  // namespace

@@ -28,6 +28,9 @@
 
 namespace quenor_test {
 
+using enum quenor::PollProtocolIndex;
+using quenor::kModbusTcpPort;
+
 inline constexpr uint32_t kDeviceIp = 0x0A000007;  // 10.0.0.7
 
 // The readings move around their levels; a reading decoded from the wrong

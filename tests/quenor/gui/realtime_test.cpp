@@ -27,6 +27,8 @@
 namespace {
 
 using namespace vqd::gui;
+using enum quenor::PollProtocolIndex;
+using quenor::kModbusTcpPort;
 
 // Two runs of addresses: 0..2 and 0x10..0x11.
 quenor::MonitorConfig TwoBlockConfig() {
