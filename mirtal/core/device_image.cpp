@@ -29,7 +29,6 @@ constexpr char kNetworkMarker[] = "IPconf:";  // sent with its terminating zero:
 constexpr size_t kNetworkMarkerSize = 8;
 constexpr size_t kNetworkBlockMinimum = 28;
 constexpr size_t kTcpPortMinimumLeft = 8;
-constexpr uint16_t kDefaultTcpPort = 80;
 constexpr uint32_t kNoIpAddress = 0xFFFFFFFF;
 
 // Template rows 0..29 of a mapped model that take their group code from a
