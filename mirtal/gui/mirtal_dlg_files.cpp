@@ -126,8 +126,8 @@ void CMirtalDlg::OnBnClickedSave() {
     const vqd::FileWriteResult written = vqd::WriteFileAtomically(LocalPath(*path), bytes);
     if (!written.ok()) {
       // The previous file, if there was one, is as it was.
-      FileMessage(*this, written.stage == vqd::FileWriteStage::kCreate ? mirtal::kCannotCreateFile : mirtal::kCannotWriteFile,
-                  *path);
+      const bool created = written.stage != vqd::FileWriteStage::kCreate;
+      FileMessage(*this, created ? mirtal::kCannotWriteFile : mirtal::kCannotCreateFile, *path);
       return;
     }
     TakeFileName(*this, *path);

@@ -443,6 +443,7 @@ void CMirtalDlg::OnRefusal(uint8_t function, const std::vector<uint8_t>& payload
   ClosePort();
   m_bClockSync = false;
   if (!m_bVerify) {
-    ShowStatus(*this, mirtal::IsPasswordRefusal(payload) ? ServiceStatus::kWrongPassword : ServiceStatus::kDeviceIdError);
+    const bool password = mirtal::IsPasswordRefusal(payload);
+    ShowStatus(*this, password ? ServiceStatus::kWrongPassword : ServiceStatus::kDeviceIdError);
   }
 }
