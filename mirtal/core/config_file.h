@@ -33,6 +33,8 @@
 #include <string_view>
 #include <vector>
 
+#include "mirtal/core/register_tables.h"
+
 namespace mirtal {
 
 // Field numbers at which the parts end.
@@ -42,10 +44,10 @@ inline constexpr int kExtendedLastField = 23;
 inline constexpr int kMarkerField = 24;
 inline constexpr int kEthernetLastField = 30;
 
-// A register table has at most 50 rows, tuning rows included.
+// The most rows a register table has, tuning rows included.
 inline constexpr size_t kMaxFileRows = 50;
 // Group codes after those of the shown rows: one per tuning row.
-inline constexpr size_t kTuningGroupCodes = 9;
+inline constexpr size_t kTuningGroupCodes = kTuningRowCount;
 // What a legitimate file can hold is far below this; a longer file is
 // refused (kTooLong) without being decoded.
 inline constexpr size_t kMaxConfigFileBytes = 1 << 20;

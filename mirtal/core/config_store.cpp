@@ -135,8 +135,8 @@ ConfigFileFields StoreConfiguration(const Configuration& c) {
   f.addressHigh = static_cast<uint8_t>((c.address1 >> 8) & 0xFF);
   f.iecOptions = c.iecOptions;
   f.returnAsdu = c.returnAsdu ? 1 : 0;
-  // One code per file row: the shown rows' groups, then 20 for the tuning
-  // rows, which have no list row.
+  // One code per file row: the shown rows' groups, then no group for the
+  // tuning rows, which have no list row.
   for (size_t i = 0; i < f.rows.size(); ++i) {
     f.groupCodes.push_back(i < regs.list.size() ? GroupCodeOfText(regs.list[i].columns[kColGroup]) : kNoGroup);
   }
@@ -354,7 +354,7 @@ ConfigurationLoad LoadConfiguration(const ConfigFileFields& f, Configuration& c)
     if (last >= 29) c.cyclicPeriod = f.cyclicPeriod;
   }
   if (last >= 29) {
-    c.tcpPort = last >= kEthernetLastField ? f.tcpPort : 80;
+    c.tcpPort = last >= kEthernetLastField ? f.tcpPort : kDefaultTcpPort;
     c.ethernet = true;
     load.ethernetRead = true;
   } else {

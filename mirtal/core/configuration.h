@@ -11,9 +11,21 @@
 
 #include "common/core/line_mode_byte.h"
 #include "common/core/protocol_code.h"
+#include "mirtal/core/ethernet_settings.h"
+#include "mirtal/core/iec101_settings.h"
 #include "mirtal/core/register_tables.h"
+#include "mirtal/core/wiring.h"
 
 namespace mirtal {
+
+// The values a configuration holds before a device or a file gives others.
+// The main dialog starts with the same values (its members' initialisers).
+// The IEC 60870-5-101 defaults are with their combos (iec101_settings.h),
+// the Ethernet port's with its settings (ethernet_settings.h).
+inline constexpr uint32_t kDefaultAddress1 = 1;
+inline constexpr uint8_t kDefaultCellSize = 2;
+inline constexpr bool kDefaultReturnAsdu = true;
+inline constexpr uint32_t kDefaultAddress2 = 2;
 
 struct Configuration {
   // The model and its register map (RegisterTemplates, RowHiddenFlags and
@@ -23,20 +35,20 @@ struct Configuration {
   RegisterModel registers;
 
   // Port 1 and the measured network.
-  uint32_t address1 = 1;                 // m_nAddress1, 16 bits in the image and the file
+  uint32_t address1 = kDefaultAddress1;  // m_nAddress1, 16 bits in the image and the file
   vqd::LineModeByte lineMode1 = vqd::kPort1DefaultLineMode;  // the port-1 line combos
   vqd::ProtocolCode protocol1 = vqd::kProtocolModbusAscii;   // m_nProtocol1
   int transferMode = 0;                  // m_nTransferMode: 0 ASCII, 1 RTU
-  uint8_t cellSize = 2;                  // m_nCellSize
-  uint8_t wiring = 16;                   // m_nWiring: 16 four-wire, 32 three-wire
+  uint8_t cellSize = kDefaultCellSize;   // m_nCellSize
+  uint8_t wiring = kWiringFourWire;      // m_nWiring (wiring.h)
 
   // IEC 60870-5-101.
-  uint8_t asduAddressSize = 1;
-  uint8_t ioaSize = 2;
-  uint8_t asduType = 10;
-  uint8_t cotSize = 1;
+  uint8_t asduAddressSize = kDefaultAsduAddressSize;
+  uint8_t ioaSize = kDefaultIoaSize;
+  uint8_t asduType = kDefaultAsduType;
+  uint8_t cotSize = kDefaultCotSize;
   uint8_t iecOptions = 0;                // IecOptionBits
-  bool returnAsdu = true;
+  bool returnAsdu = kDefaultReturnAsdu;
 
   // Scaling and port 2 (the extended protocol).
   uint8_t nominalPresetIndex = 0;
@@ -44,7 +56,7 @@ struct Configuration {
   std::vector<uint8_t> ratioBlock;       // 18 bytes
   std::vector<uint16_t> setpoints;       // two words per record
   std::vector<uint8_t> reverseFlags;     // one 0/1 per record
-  uint32_t address2 = 2;                 // m_nAddress2
+  uint32_t address2 = kDefaultAddress2;  // m_nAddress2
   vqd::LineModeByte lineMode2 = vqd::kPort2DefaultLineMode;  // the port-2 line combos
   vqd::ProtocolCode protocol2 = vqd::kProtocolExtDev;        // m_nProtocol2
 
@@ -53,8 +65,8 @@ struct Configuration {
   uint32_t ipMask = 0;
   uint32_t ipGateway = 0;
   bool cyclic = false;
-  uint32_t cyclicPeriod = 250;
-  uint32_t tcpPort = 80;
+  uint32_t cyclicPeriod = kDefaultCyclicPeriodMs;
+  uint32_t tcpPort = kDefaultTcpPort;
 
   // Which parts the device has.
   bool legacyDevice = false;             // m_bLegacyDevice

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/core/format.h"
+#include "mirtal/core/messages.h"
 
 namespace mirtal {
 
@@ -11,8 +12,7 @@ namespace {
 constexpr int kModbusAddressLimit = 247;
 
 PortMessage AddressMessage(int limit) {
-  return {"Адрес устройства не должен превышать " + std::to_string(limit), kErrorCaption,
-          MessageButtons::kOk};
+  return {std::string(kAddressLimitText) + std::to_string(limit), std::string(kErrorCaption), MessageButtons::kOk};
 }
 
 }  // namespace

@@ -48,8 +48,6 @@ struct PortMessage {
   bool operator==(const PortMessage&) const = default;
 };
 
-inline constexpr char kErrorCaption[] = "Ошибка";
-
 // Highest device address: 247 for MODBUS (codes 0 and 255); for IEC and
 // "ExtDev" 65534 when the ASDU address is 2 bytes, else 254.
 int AddressLimit(vqd::ProtocolCode protocol, int asduAddressSize);
@@ -59,7 +57,8 @@ struct AddressCheck {
   // New value of the address member; the dialog stores it and reloads the
   // controls. Unset: the typed value stands and the controls are left alone.
   std::optional<int> address;
-  // Shown (caption "Ошибка", OK) when the address was above the limit.
+  // Shown (kAddressLimitText and the limit, caption kErrorCaption, OK)
+  // when the address was above the limit.
   std::optional<PortMessage> message;
 
   bool operator==(const AddressCheck&) const = default;

@@ -24,6 +24,11 @@
 // the device code, and no password; after the last field the device's
 // trailer: firmware version (5 or 4 bytes), 2 unused bytes, a 16-bit
 // checksum.
+//
+// device_image.cpp holds one encoder and one decoder per section, side by
+// side in this order (header, addresses, coefficients, port-1 block,
+// scaling, group codes, network part; the trailer has a decoder only).
+// BuildDeviceImage and ParseDeviceImage run them in turn.
 #pragma once
 
 #include <array>
@@ -47,14 +52,19 @@ inline constexpr std::string_view kModelLabelUnknown = "VQDXXX-XX XX";
 // device ID of a mapped model, otherwise the model number's low 16 bits.
 uint16_t DeviceCodeOf(unsigned model, bool mappedModel);
 
+// Devices up to this code are legacy: 2-byte register addresses, and their
+// image ends after the register coefficients.
+inline constexpr uint16_t kLastLegacyDeviceCode = 400;
+inline bool IsLegacyDeviceCode(uint16_t code) { return code <= kLastLegacyDeviceCode; }
+
 // The range of the cyclic period (ms) that the transducer takes.
 inline constexpr uint32_t kCyclicPeriodMin = 200;
 inline constexpr uint32_t kCyclicPeriodMax = 60000;
 
 // Whether the configuration holds every part of its image: with the
 // extended protocol (not on a legacy device) one scale record and one
-// setpoint pair per list row that is no time row (30 of each for a mapped
-// model) and the 18-byte ratio block. A configuration that lacks them, or
+// setpoint pair per list row that is no time row (a mapped model's fixed
+// number of each) and the ratio block. A configuration that lacks them, or
 // holds more (those of another table), has no image: the transducer would
 // take the bytes of the wrong layout.
 bool HasWholeImageLayout(const Configuration& config);
@@ -97,7 +107,8 @@ struct ParsedImage {
 // - the transfer mode follows the data bits of the last line mode decoded
 //   (port 2's with the extended protocol);
 // - the network part and the trailer are optional: without the "IPconf"
-//   marker the IP addresses become 255.255.255.255 and the TCP port 80.
+//   marker the IP addresses become 255.255.255.255 and the TCP port
+//   kDefaultTcpPort.
 // Every byte is read within the image: an image that ends before a field it
 // must hold gives no value.
 std::optional<ParsedImage> ParseDeviceImage(const std::vector<uint8_t>& image, const Configuration& current);

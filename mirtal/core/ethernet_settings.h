@@ -10,6 +10,7 @@
 
 namespace mirtal {
 
+// The port also of an image or a file that carries none.
 constexpr uint32_t kDefaultTcpPort = 80;
 // The image and the file carry the TCP port in two bytes.
 constexpr uint32_t kMaxTcpPort = 65535;

@@ -39,7 +39,7 @@ std::optional<uint8_t> ComboNumber(std::string_view selectedText);
 ComboState RefillAsduTypeCombo(const ComboState& before);
 
 // What ApplyIec101Defaults sets: port-1 protocol IEC, transfer mode RTU,
-// cell size 2, and both address spins to the IEC range. (With recompute the
+// the cell size below, and both address spins to the IEC range. (With recompute the
 // dialog then runs the cell-size handler so that the addresses follow.)
 struct Iec101Defaults {
   vqd::ProtocolCode protocol1 = vqd::kProtocolIec;

@@ -45,13 +45,11 @@ struct SetpointCodes {
 SetpointCodes SetpointCodesOf(std::string_view name, std::string_view lowText, std::string_view highText,
                               const std::vector<uint8_t>& scaleRecords, int record);
 
-// The range text of the warning that a coefficient outside its range gets:
-// "1000 < К2 < 5000" for power rows, "2500 < К1 < 5000" for other scaled
+// The range text of the warning (kRangeWarningText, messages.h) that a
+// coefficient outside its range gets: "1000 < К2 < 5000" for power rows, "2500 < К1 < 5000" for other scaled
 // rows, "20000 < К3 < 50000" for the frequency; nothing inside the range or
 // for rows without scaling.
 std::optional<std::string> CoefficientRangeWarning(std::string_view name, double coefficient);
-inline constexpr char kRangeWarningText[] = "Вы выходите за разрешенный диапазон";
-inline constexpr char kRangeWarningCaption[] = "Предупреждение";
 
 // The coefficient text that an edited row keeps: as typed for rows with
 // scaling, "%.3f" of its number for the others, empty for time and power
@@ -71,12 +69,10 @@ struct Overlap {
   bool operator==(const Overlap&) const = default;
 };
 // The first row from `fromRow` on, other than `edited`, that the cells
-// address .. address + cells - 1 meet.
+// address .. address + cells - 1 meet (the dialog then asks
+// kOverlapQuestion, messages.h).
 std::optional<Overlap> FindOverlap(const std::vector<ListRow>& list, int edited, uint32_t address, long long cells,
                                    uint8_t cellSize, int fromRow);
-
-inline constexpr char kOverlapQuestion[] = "Данный адрес используется другим регистром. Сдвинуть регистры?";
-inline constexpr char kOverlapCaption[] = "Ошибка";
 
 // Moves the registers from the overlapped row to the last one: the row
 // right after the edited register starts after the edited register's last

@@ -18,15 +18,10 @@
 
 namespace mirtal {
 
-// ScaleRecords after the dialog's initialisation: 120 zero bytes, the 30
-// records of a mapped model.
+// ScaleRecords after the dialog's initialisation: the records of a mapped
+// model, all zero.
 inline constexpr size_t kInitialScaleRecordsSize = 120;
 inline constexpr int kMappedRecordCount = 30;
-
-// The message shown once after a recomputation in which a full-scale value
-// did not fit, and its caption.
-inline constexpr std::string_view kRangeMessage = "Значение переменной вышло за разрешенный диапазон";
-inline constexpr std::string_view kRangeCaption = "Ошибка";
 
 // Ratio factor R and divisor h of a quantity index (vqd::QuantityIndex). Ratios
 // missing from a short RatioBlock count as 1, the value the ratio edits
@@ -66,8 +61,8 @@ struct ScaleContext {
 };
 
 struct RecomputeResult {
-  // A full-scale value did not fit: show kRangeMessage once (caption
-  // kRangeCaption, OK only). The records of the other rows are new, the
+  // A full-scale value did not fit: show kScaleRangeText once (caption
+  // kErrorCaption, OK only; messages.h). The records of the other rows are new, the
   // failed ones keep their old bytes.
   bool rangeError = false;
   // ScaleRecords is too short for the rows: nothing was changed.

@@ -11,11 +11,28 @@ namespace {
 
 constexpr size_t kQueueCapacity = 4096;
 
-// Reads and discards what the line still carries: waits up to 250 ms for the
-// first bytes, then, while reads keep returning bytes, reads again every
-// 25 ms for at most 500 ms more. justReceived: the read just before the
-// drain returned bytes; it stands for the wait for first bytes, so the drain
-// goes straight to its 25 ms re-reads.
+// The drain before the wake-up.
+constexpr int64_t kDrainFirstBytesMs = 250;
+constexpr int64_t kDrainRereadMs = 25;
+constexpr int64_t kDrainRereadsForMs = 500;
+
+// The wake-up: the MODBUS ASCII probe and its answer, then the pulses at a
+// fast rate and, when nothing answers them, once more at a slow one.
+constexpr int64_t kProbeAnswerMs = 100;
+// A transducer that answers the probe sends this many characters.
+constexpr size_t kProbeAnswerLength = 13;
+constexpr int64_t kAfterProbeMs = 800;
+constexpr char kFastPulseLineMode[] = "76800,N,8,1";
+constexpr char kSlowPulseLineMode[] = "4800,N,8,1";
+constexpr int64_t kPulseGapsMs[] = {75, 200};
+constexpr int64_t kWakeAnswerMs = 50;
+
+// Reads and discards what the line still carries, so that the answer to the
+// wake-up is not mixed with an older reply: waits up to kDrainFirstBytesMs
+// for the first bytes, then, while reads keep returning bytes, reads again
+// every kDrainRereadMs for at most kDrainRereadsForMs more. justReceived:
+// the read just before the drain returned bytes; it stands for the wait for
+// first bytes, so the drain goes straight to its re-reads.
 void DrainLine(vqd::SerialLink& port, bool justReceived) {
   vqd::Clock& clock = vqd::GetClock();
   uint8_t buf[kQueueCapacity];
@@ -23,7 +40,7 @@ void DrainLine(vqd::SerialLink& port, bool justReceived) {
   if (!justReceived) {
     got = port.ReadAvailable(buf, sizeof buf);
     const int64_t start = clock.NowMs();
-    while (got == 0 && clock.NowMs() - start < 250) {
+    while (got == 0 && clock.NowMs() - start < kDrainFirstBytesMs) {
       // The platform polls with a zero-length sleep; one millisecond keeps
       // the loop from spinning and lets a virtual clock move.
       clock.SleepMs(1);
@@ -31,27 +48,27 @@ void DrainLine(vqd::SerialLink& port, bool justReceived) {
     }
   }
   const int64_t start = clock.NowMs();
-  while (got != 0 && clock.NowMs() - start < 500) {
-    clock.SleepMs(25);
+  while (got != 0 && clock.NowMs() - start < kDrainRereadsForMs) {
+    clock.SleepMs(kDrainRereadMs);
     got = port.ReadAvailable(buf, sizeof buf);
   }
 }
 
-// Three wake-up pulses: a zero byte, 75 ms, a zero byte, 200 ms, a zero byte.
+// The wake-up pulses: zero bytes, kPulseGapsMs apart.
 void SendWakePulses(vqd::SerialLink& port) {
   vqd::Clock& clock = vqd::GetClock();
   const uint8_t zero = 0x00;
   port.Write(&zero, 1);
-  clock.SleepMs(75);
-  port.Write(&zero, 1);
-  clock.SleepMs(200);
-  port.Write(&zero, 1);
+  for (int64_t gap : kPulseGapsMs) {
+    clock.SleepMs(gap);
+    port.Write(&zero, 1);
+  }
 }
 
-// Switches to the service-mode line, waits 50 ms and takes the answer.
+// The transducer answers at the service mode's line settings.
 std::vector<uint8_t> TakeWakeAnswer(vqd::SerialLink& port) {
-  port.SetMode("19200,E,8,1");
-  vqd::GetClock().SleepMs(50);
+  port.SetMode(kServiceLineMode);
+  vqd::GetClock().SleepMs(kWakeAnswerMs);
   return port.ReadAvailable(kQueueCapacity);
 }
 
@@ -71,18 +88,18 @@ uint16_t EnterServiceMode(vqd::SerialLink& port, ServiceModeHost& host) {
   DrainLine(port, false);
 
   // MODBUS ASCII broadcast probe: address 0, function 0x64, data 00, LRC 9C.
-  port.SetMode("9600,N,7,2");
+  port.SetMode(kAsciiLineMode);
   clock.SleepMs(1);
   static const uint8_t kProbe[] = {':', '0', '0', '6', '4', '0', '0', '9', 'C', '\r', '\n'};
   port.Write(kProbe, sizeof kProbe);
-  clock.SleepMs(100);
+  clock.SleepMs(kProbeAnswerMs);
   const std::vector<uint8_t> probeAnswer = port.ReadAvailable(kQueueCapacity);
   // A transducer that answers the probe speaks MODBUS ASCII and has no
   // service mode.
-  if (probeAnswer.size() == 13) return kNoServiceMode;
+  if (probeAnswer.size() == kProbeAnswerLength) return kNoServiceMode;
 
-  clock.SleepMs(800);
-  port.SetMode("76800,N,8,1");
+  clock.SleepMs(kAfterProbeMs);
+  port.SetMode(kFastPulseLineMode);
   DrainLine(port, !probeAnswer.empty());
 
   SendWakePulses(port);
@@ -90,8 +107,8 @@ uint16_t EnterServiceMode(vqd::SerialLink& port, ServiceModeHost& host) {
   uint16_t word = DeviceWord(answer);
 
   if (word == kNoServiceMode) {
-    // Second attempt with slower pulses.
-    port.SetMode("4800,N,8,1");
+    // Nothing answered the fast pulses: once more, slowly.
+    port.SetMode(kSlowPulseLineMode);
     SendWakePulses(port);
     answer = TakeWakeAnswer(port);
     word = DeviceWord(answer);

@@ -25,10 +25,16 @@ class ServiceModeHost {
 
 constexpr uint16_t kNoServiceMode = 0xFFFF;
 
+// The line of the service mode (RTU framing), and that of MODBUS ASCII: the
+// probe, the clock frame and every request to a transducer that stays out
+// of the service mode.
+inline constexpr char kServiceLineMode[] = "19200,E,8,1";
+inline constexpr char kAsciiLineMode[] = "9600,N,7,2";
+
 // Wakes the transducer on the open port into its service mode. Returns the
-// device word (first two bytes of the answer, high first) or 0xFFFF when the
-// service mode was not entered. Leaves the port at 19200,E,8,1, or at
-// 9600,N,7,2 when a transducer answered the MODBUS ASCII probe.
+// device word (first two bytes of the answer, high first) or kNoServiceMode
+// when the service mode was not entered. Leaves the port at kServiceLineMode,
+// or at kAsciiLineMode when a transducer answered the MODBUS ASCII probe.
 uint16_t EnterServiceMode(vqd::SerialLink& port, ServiceModeHost& host);
 // EnterServiceMode at most twice, as every caller does: true when either
 // call reached the service mode.

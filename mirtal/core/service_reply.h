@@ -40,6 +40,8 @@ constexpr uint8_t kFunctionClock = 0x10;
 constexpr uint8_t kExceptionFlag = 0x80;
 
 inline bool IsException(uint8_t function) { return function > kExceptionFlag; }
+// The function an exception reply refuses.
+inline uint8_t RefusedFunction(uint8_t function) { return function & static_cast<uint8_t>(~kExceptionFlag); }
 
 // The code a refusal carries after the address: data bytes 1 and 2, high
 // first (0 for a missing second byte): the transducer's own ID, or 0x0400

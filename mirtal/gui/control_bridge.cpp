@@ -75,4 +75,18 @@ void ApplyControlChanges(Dialog& dlg, const mirtal::ControlChanges& changes) {
   if (changes.invalidate) dlg.Invalidate();
 }
 
+int ShowMessage(Dialog& dlg, std::string_view text, std::string_view caption, unsigned flags) {
+  return dlg.MessageBox(std::string(text), std::string(caption), flags);
+}
+
+int ShowStatus(Dialog& dlg, mirtal::ServiceStatus status, std::string_view detail) {
+  const mirtal::StatusBox box = mirtal::ServiceStatusBox(status);
+  unsigned icon = vqd::gui::MB_OK;
+  if (box.icon == mirtal::MessageIcon::kExclamation) icon = vqd::gui::MB_ICONEXCLAMATION;
+  if (box.icon == mirtal::MessageIcon::kInformation) icon = vqd::gui::MB_ICONINFORMATION;
+  std::string text(mirtal::ServiceStatusText(status));
+  text += detail;
+  return ShowMessage(dlg, text, box.caption, icon);
+}
+
 }  // namespace mirtal_gui

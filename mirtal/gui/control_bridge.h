@@ -1,13 +1,15 @@
 // Moves the main dialog's combos into the plain values that the port rules
-// of mirtal/core work on and back, and applies the enable states and texts
-// those rules return.
+// of mirtal/core work on and back, applies the enable states and texts
+// those rules return, and shows the message boxes of mirtal/core/messages.h.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/gui/dialog.h"
 #include "mirtal/core/combo_state.h"
 #include "mirtal/core/line_combos.h"
+#include "mirtal/core/messages.h"
 #include "mirtal/core/port_controls.h"
 
 namespace mirtal_gui {
@@ -32,5 +34,12 @@ void WritePortCombos(vqd::gui::Dialog& dlg, const mirtal::PortCombos& combos);
 // Enable states (by the enable call or by style, as the rule says), texts,
 // and the repaint.
 void ApplyControlChanges(vqd::gui::Dialog& dlg, const mirtal::ControlChanges& changes);
+
+// A status in its box (mirtal::ServiceStatusBox), OK only; detail follows
+// the status text. The dialog's answer.
+int ShowStatus(vqd::gui::Dialog& dlg, mirtal::ServiceStatus status, std::string_view detail = {});
+// A message with one of the captions of messages.h.
+int ShowMessage(vqd::gui::Dialog& dlg, std::string_view text, std::string_view caption,
+                unsigned flags = vqd::gui::MB_OK);
 
 }  // namespace mirtal_gui

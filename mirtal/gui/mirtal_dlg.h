@@ -37,6 +37,7 @@
 #include "mirtal/core/configuration.h"
 #include "mirtal/core/device_image.h"
 #include "mirtal/core/register_tables.h"
+#include "mirtal/core/scale_table.h"
 #include "mirtal/core/service_protocol.h"
 #include "mirtal/gui/resource.h"
 
@@ -47,8 +48,8 @@ vqd::gui::DialogTemplate MirtalTemplate();
 // Where the last PC port is remembered (HKEY_CURRENT_USER).
 inline constexpr char kPortRegistryKey[] = "Software\\MirtalParam";
 inline constexpr char kPortRegistryValue[] = "COM port";
-// The value is read into a buffer of 10 characters: at most nine and the
-// terminator.
+// The value is read into a buffer of this many characters, the terminator
+// included: a longer value counts as unreadable.
 inline constexpr size_t kPortValueChars = 10;
 
 // The register list's columns: heading and width rule (width = per-char
@@ -77,7 +78,10 @@ class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
   explicit CMirtalDlg(QWidget* parent = nullptr);
   ~CMirtalDlg() override;
 
-  // ---- members, in the order of the class's declaration
+  // ---- members, in the order of the class's declaration. Each starts with
+  // the value the dialog opens with (OnInitDialog sets up the controls);
+  // those a configuration also holds start with its defaults
+  // (mirtal/core/configuration.h).
   QColor m_crText;          // normal text colour of the register list
   QColor m_crFourWireOnly;  // four-wire-only rows in a three-wire network
   int m_nProgressPos = 0;
@@ -95,12 +99,12 @@ class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
   std::string m_strFileError;
   int m_nModel = 0;
   bool m_bMappedModel = false;
-  uint8_t m_nWiring = 16;
-  uint8_t m_nProtocol1 = 255;
-  uint8_t m_nProtocol2 = 4;
-  uint8_t m_nAsduAddressSize = 1;
-  uint8_t m_nIoaSize = 2;
-  uint8_t m_nCotSize = 1;
+  uint8_t m_nWiring = mirtal::kWiringFourWire;
+  uint8_t m_nProtocol1 = vqd::kProtocolModbusAscii;
+  uint8_t m_nProtocol2 = vqd::kProtocolExtDev;
+  uint8_t m_nAsduAddressSize = mirtal::kDefaultAsduAddressSize;
+  uint8_t m_nIoaSize = mirtal::kDefaultIoaSize;
+  uint8_t m_nCotSize = mirtal::kDefaultCotSize;
   uint8_t m_nIecOptions = 0;
   std::vector<uint8_t> FrameBuffer;
   std::string m_strPort;
@@ -114,7 +118,7 @@ class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
   // Controls that the other parts enable, hide or relabel, taken by
   // OnInitDialog (id -> control).
   std::vector<std::pair<int, QWidget*>> m_controlPointers;
-  uint8_t m_nAsduType = 10;
+  uint8_t m_nAsduType = mirtal::kDefaultAsduType;
   std::optional<SpinStepRecord> m_lastSpinStep;
   // Port and protocol handlers running now; while one runs (its message box
   // takes the focus), a ratio edit's loss of focus is not a finished edit.
@@ -123,7 +127,9 @@ class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
   bool m_bLegacyDevice = false;
   bool m_bExtendedProtocol = false;
   uint8_t NominalPresetIndex = 0;
-  std::vector<uint8_t> ScaleRecords;
+  // All zero, as many as a mapped model has, until a device or a file
+  // gives others.
+  std::vector<uint8_t> ScaleRecords = std::vector<uint8_t>(mirtal::kInitialScaleRecordsSize, 0);
   std::vector<uint8_t> RatioBlock;
   std::vector<uint16_t> SetpointWords;
   std::vector<uint8_t> ReverseFlags;
@@ -152,19 +158,19 @@ class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
   vqd::gui::UpDownCtrl* m_spinAddress2 = nullptr;     // 1058
 
   // Values exchanged with the controls.
-  int m_nTransferMode = -1;       // radios 1014/1015: 0 ASCII, 1 RTU
+  int m_nTransferMode = -1;       // radios 1014/1015: 0 ASCII, 1 RTU (port 1's line decoder sets it)
   std::string m_strConfigFileName;  // 1028
-  uint8_t m_nCellSize = 0;        // 1004
-  uint32_t m_nCyclicPeriod = 0;   // 1075
-  uint32_t m_nTcpPort = 0;        // 1078
+  uint8_t m_nCellSize = mirtal::kDefaultCellSize;               // 1004
+  uint32_t m_nCyclicPeriod = mirtal::kDefaultCyclicPeriodMs;    // 1075
+  uint32_t m_nTcpPort = mirtal::kDefaultTcpPort;                // 1078
   int m_nWiringRadio = -1;        // radios 1037/1038
-  uint32_t m_nAddress1 = 0;       // 1012
+  uint32_t m_nAddress1 = mirtal::kDefaultAddress1;              // 1012
   bool m_bE5Fc0 = false;          // 1041
   bool m_bE5Fc11 = false;         // 1042
   bool m_bE5Fc9 = false;          // 1043
   bool m_bCyclic = false;         // 1074
-  bool m_bReturnAsdu = false;     // 1045
-  uint32_t m_nAddress2 = 0;       // 1057
+  bool m_bReturnAsdu = mirtal::kDefaultReturnAsdu;             // 1045
+  uint32_t m_nAddress2 = mirtal::kDefaultAddress2;              // 1057
 
   QIcon m_hIcon;                  // icon 128
   bool m_bPasswordSent = false;
@@ -220,7 +226,7 @@ class CMirtalDlg : public vqd::gui::Dialog, public mirtal::ServiceModeHost {
 
   // ---- service protocol
   // Sends the identify request (function 0x64 with the device ID) in the
-  // framing m_bServiceSession selects and starts the 3000 ms reply timer.
+  // framing m_bServiceSession selects and starts the reply timer.
   void SendIdentifyRequest();
 
   // ---- port settings

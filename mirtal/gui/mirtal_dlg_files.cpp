@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/core/file_io.h"
@@ -20,6 +21,7 @@
 #include "mirtal/core/config_store.h"
 #include "mirtal/core/device_address.h"
 #include "mirtal/core/iec101_settings.h"
+#include "mirtal/core/messages.h"
 #include "mirtal/core/port_protocol.h"
 #include "mirtal/core/wiring.h"
 #include "mirtal/gui/control_bridge.h"
@@ -28,11 +30,6 @@
 using namespace vqd::gui;
 
 namespace {
-
-constexpr char kErrorCaption[] = "Ошибка";
-constexpr char kCannotCreate[] = "Не могу создать файл ";
-constexpr char kCannotWrite[] = "Не могу записать файл ";
-constexpr char kCannotRead[] = "Не могу прочитать файл ";
 
 FileDialogRequest DatFileDialog(bool open) {
   FileDialogRequest r;
@@ -45,11 +42,12 @@ FileDialogRequest DatFileDialog(bool open) {
 
 std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-// "Не могу создать файл " and the path, joined by a blank.
-void FileMessage(CMirtalDlg& dlg, const char* text, const QString& path, const std::string& reason = {}) {
-  std::string message = vqd::Format("%s %s", text, ToUtf8(path).c_str());
+// A file text of messages.h and the path, joined by a blank; the reason, if
+// any, on a line of its own.
+void FileMessage(CMirtalDlg& dlg, std::string_view text, const QString& path, const std::string& reason = {}) {
+  std::string message = vqd::Format("%s %s", std::string(text).c_str(), ToUtf8(path).c_str());
   if (!reason.empty()) message += "\n" + reason;
-  dlg.MessageBox(message, kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
+  mirtal_gui::ShowMessage(dlg, message, mirtal::kErrorCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void TakeFileName(CMirtalDlg& dlg, const QString& path) {
@@ -128,7 +126,8 @@ void CMirtalDlg::OnBnClickedSave() {
     const vqd::FileWriteResult written = vqd::WriteFileAtomically(LocalPath(*path), bytes);
     if (!written.ok()) {
       // The previous file, if there was one, is as it was.
-      FileMessage(*this, written.stage == vqd::FileWriteStage::kCreate ? kCannotCreate : kCannotWrite, *path);
+      const bool created = written.stage != vqd::FileWriteStage::kCreate;
+      FileMessage(*this, created ? mirtal::kCannotWriteFile : mirtal::kCannotCreateFile, *path);
       return;
     }
     TakeFileName(*this, *path);
@@ -143,14 +142,14 @@ void CMirtalDlg::OnBnClickedOpen() {
   std::vector<uint8_t> bytes;
   const vqd::FileReadResult read = vqd::ReadFileBytes(LocalPath(*path), mirtal::kMaxConfigFileBytes, bytes);
   if (!read.ok) {
-    FileMessage(*this, kCannotCreate, *path);
+    FileMessage(*this, mirtal::kCannotCreateFile, *path);
     return;
   }
   // A file longer than any configuration is not decoded from its start.
   const mirtal::ConfigFileDecoding decoded =
       read.cut ? mirtal::ConfigFileDecoding{mirtal::ConfigFileError::kTooLong, {}} : mirtal::DecodeConfigFile(bytes);
   if (decoded.error != mirtal::ConfigFileError::kNone) {
-    FileMessage(*this, kCannotRead, *path, mirtal::ConfigFileErrorText(decoded.error));
+    FileMessage(*this, mirtal::kCannotReadFile, *path, mirtal::ConfigFileErrorText(decoded.error));
     return;
   }
   mirtal::Configuration config = TakeConfiguration();

@@ -12,14 +12,14 @@
 #include "mirtal/core/line_combos.h"
 #include "mirtal/core/port_controls.h"
 #include "mirtal/core/port_protocol.h"
-#include "mirtal/core/service_texts.h"
+#include "mirtal/core/messages.h"
 #include "mirtal/core/wiring.h"
 #include "mirtal/gui/control_bridge.h"
 #include "mirtal/gui/mirtal_dlg.h"
 
 using namespace vqd::gui;
 using namespace mirtal_gui;
-namespace texts = mirtal::texts;
+using mirtal::ServiceStatus;
 
 bool CMirtalDlg::BuildDeviceImage() {
   ImageBuffer.clear();
@@ -99,12 +99,11 @@ void CMirtalDlg::ApplyParsedImage(const mirtal::ParsedImage& parsed) {
 
 void CMirtalDlg::CheckReturnedImage(const std::vector<uint8_t>& received) {
   const mirtal::ReturnedImageCheck check = mirtal::CheckReturnedImage(received, ImageBuffer, m_bPasswordSent);
-  const std::string error(texts::kErrorCaption);
   if (!check.equal) {
     KillTimer(kProgressTimer);
     ClosePort();
     m_bClockSync = false;
-    MessageBox(std::string(texts::kCheckError), error, MB_ICONEXCLAMATION);
+    ShowStatus(*this, ServiceStatus::kCheckError);
     return;
   }
   // The confirmed image (in read form, with the device's trailer) is what
@@ -117,6 +116,5 @@ void CMirtalDlg::CheckReturnedImage(const std::vector<uint8_t>& received) {
     EndWithReceiveError();
     return;
   }
-  MessageBox(std::string(m_bVerify ? texts::kVerifyDone : texts::kWriteDone), std::string(texts::kSuccessCaption),
-             MB_ICONINFORMATION);
+  ShowStatus(*this, m_bVerify ? ServiceStatus::kVerifyDone : ServiceStatus::kWriteDone);
 }

@@ -173,109 +173,68 @@ CMirtalDlg::CMirtalDlg(QWidget* parent)
 
 CMirtalDlg::~CMirtalDlg() = default;
 
+// The members already hold the values the dialog opens with, given where
+// they are declared (mirtal_dlg.h). This sets up the controls; of the
+// members it sets again only those that a decoder here changes on the way.
 bool CMirtalDlg::OnInitDialog() {
-  // 1. The base moves the members into the controls and attaches the
-  //    control objects.
+  // The base moves the members into the controls and attaches the control
+  // objects.
   Dialog::OnInitDialog();
-
-  // 2. The about entry of the window menu.
   AppendAboutMenuItem(*this, MirtalAboutTexts().menuText);
-
-  // 3. The program's icon.
   setWindowIcon(m_hIcon);
+  m_hDialogFont = font();
 
-  // 4. Control pointers; TCP port, IP controls, flags.
   m_controlPointers.clear();
   for (int id : kPointerControls) m_controlPointers.emplace_back(id, Item(id));
-  m_nTcpPort = 80;
   EnableIpControls(false);
-  m_bExcludePfDpf = false;
-  m_bMappedModel = false;
-  m_bEthernet = false;
 
-  // 5. The quantity keys are the fixed table vqd::QuantityKeys: nothing to
-  //    fill.
+  // The quantity keys and the scale presets are the fixed tables
+  // vqd::QuantityKeys and vqd::NominalPreset(): nothing to fill.
 
-  // 6. The cell-size spin steps edit 1004 within 0..255; the ratio labels
-  //    start disabled.
+  // The cell-size spin steps edit 1004; the ratio labels start disabled.
   m_spinCellSize->SetBuddy(Edit(IDC_CELL_SIZE));
   m_spinCellSize->SetRange(0, kCellSizeSpinMax);
   EnableByStyle(IDC_VOLTAGE_RATIO_LABEL, false);
   EnableByStyle(IDC_CURRENT_RATIO_LABEL, false);
 
-  // 7.
-  m_nCyclicPeriod = 250;
-  m_hDialogFont = font();
-  m_nModel = 0;
-  m_bReturnAsdu = true;
-  m_bLegacyDevice = false;
-  m_bE5Fc0 = false;
-  m_bE5Fc11 = false;
-  m_bE5Fc9 = false;
-
-  // 8. Port 2's line settings.
+  // Port 2's line settings. The decoder takes the port's protocol from the
+  // line mode's data bits; the port starts with "ExtDev" all the same.
   DecodePort2Mode(vqd::kPort2DefaultLineMode);
+  m_nProtocol2 = vqd::kProtocolExtDev;
 
-  // 9. The register list's columns.
   for (const RegisterListColumn& c : kRegisterListColumns) {
     const QString heading = QString::fromUtf8(c.heading);
     const int width = c.perChar * static_cast<int>(vqd::Utf8Length(c.heading)) + c.extra;
     m_list->InsertColumn(m_list->GetColumnCount(), heading, Qt::AlignLeft, width);
   }
-
-  // 10.
-  m_strConfigFileName.clear();
   m_progress->SetRange(0, kProgressRange);
   m_progress->SetPos(0);
-  m_nProgressPos = 0;
-  m_bWriting = false;
-  m_bClockSync = false;
-  m_bRetried = false;
 
-  // 11. Wiring and protocols.
-  m_nWiring = 16;
+  // The protocol and IEC size combos show the starting values; the reset of
+  // the port controls below empties the protocol lists again until a device
+  // or a file fills them.
   m_cbProtocol1->SelectString(-1, QStringLiteral("MODBUS"));
-  m_nProtocol1 = 255;
   m_cbProtocol2->SelectString(-1, QStringLiteral("ExtDev"));
-  m_nProtocol2 = 4;
-  m_cbAsduAddressSize->SelectString(-1, QStringLiteral("1"));
-  m_nAsduAddressSize = 1;
-  m_cbIoaSize->SelectString(-1, QStringLiteral("2"));
-  m_nIoaSize = 2;
-  m_cbCotSize->SelectString(-1, QStringLiteral("1"));
-  m_nCotSize = 1;
-  m_nAsduType = 10;
-
-  // 12.
-  m_nCellSize = 2;
-  m_nAddress1 = 1;
-  m_nAddress2 = 2;
-  m_bExtendedProtocol = false;
-  NominalPresetIndex = 0;
-  ScaleRecords.assign(120, 0);
+  m_cbAsduAddressSize->SelectString(-1, QString::number(m_nAsduAddressSize));
+  m_cbIoaSize->SelectString(-1, QString::number(m_nIoaSize));
+  m_cbCotSize->SelectString(-1, QString::number(m_nCotSize));
   for (int id = IDC_VOLTAGE_RATIO_A; id <= IDC_CURRENT_RATIO_C; ++id) SetDlgItemText(id, "1");
 
-  // 13. Port 1's line settings.
+  // Port 1's line settings; the decoder sets its protocol (MODBUS ASCII)
+  // and the transfer mode.
   DecodePort1Mode(vqd::kPort1DefaultLineMode);
-  m_bServiceSession = false;
 
-  // 14. The scale presets are the fixed table vqd::NominalPreset(): nothing
-  //     to fill.
-
-  // 15. The address spins.
   m_spinAddress1->SetRange(mirtal::kModbusAddressSpinRange.min, mirtal::kModbusAddressSpinRange.max);
   m_spinAddress2->SetRange(mirtal::kModbusAddressSpinRange.min, mirtal::kModbusAddressSpinRange.max);
 
-  // 16, 17. The remembered PC port; a name that no item begins with leaves
-  // the combo without a selection.
+  // The remembered PC port; a name that no item begins with leaves the combo
+  // without a selection.
   LoadRememberedPort();
   m_cbComPort->SelectString(-1, FromUtf8(m_strPort));
 
-  // 18.
   ResetPortControls();
   UpdateData(false);
 
-  // 19.
   m_bInitDone = true;
   SetItemFocus(IDC_ADDRESS1);
   return true;

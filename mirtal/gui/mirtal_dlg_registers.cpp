@@ -17,6 +17,7 @@
 #include "common/core/quantity_keys.h"
 #include "common/core/ratio_block.h"
 #include "mirtal/core/device_address.h"
+#include "mirtal/core/messages.h"
 #include "mirtal/core/ratio_edits.h"
 #include "mirtal/core/register_ops.h"
 #include "mirtal/core/scale_table.h"
@@ -244,7 +245,7 @@ bool CMirtalDlg::RecomputeScaleTable() {
   ctx.reverseFlags = ReverseFlags;
   const mirtal::RecomputeResult result = mirtal::RecomputeScaleTable(Registers, ctx, ScaleRecords);
   // Once, however many registers failed.
-  if (result.rangeError) MessageBox(std::string(mirtal::kRangeMessage), std::string(mirtal::kRangeCaption), MB_OK);
+  if (result.rangeError) mirtal_gui::ShowMessage(*this, mirtal::kScaleRangeText, mirtal::kErrorCaption, MB_OK);
   return !result.rangeError && !result.shortRecords;
 }
 

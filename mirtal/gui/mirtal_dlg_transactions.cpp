@@ -18,12 +18,14 @@
 #include "common/core/text.h"
 #include "mirtal/core/device_image.h"
 #include "mirtal/core/service_reply.h"
-#include "mirtal/core/service_texts.h"
+#include "mirtal/core/messages.h"
+#include "mirtal/gui/control_bridge.h"
 #include "mirtal/gui/mirtal_dlg.h"
 #include "mirtal/gui/passwor_dlg.h"
 
 using namespace vqd::gui;
-namespace texts = mirtal::texts;
+using mirtal::ServiceStatus;
+using mirtal_gui::ShowStatus;
 
 namespace {
 
@@ -41,9 +43,6 @@ constexpr size_t kDiscardCapacity = 1000;
 constexpr size_t kProbeNoAnswer = 4;
 constexpr size_t kPasswordRequestLength = 5;
 constexpr uint8_t kPasswordExceptionCode = 4;
-constexpr char kAsciiLineMode[] = "9600,N,7,2";
-
-std::string Text(std::string_view text) { return std::string(text); }
 
 }  // namespace
 
@@ -54,15 +53,15 @@ bool CMirtalDlg::OpenTransactionPort() {
   m_port.Open(m_strPort);
   vqd::GetClock().SleepMs(mirtal::kPortSettleMs);
   if (m_port.IsOpen()) return true;
-  MessageBox(Text(texts::kCannotOpen) + m_strPort, Text(texts::kErrorCaption), MB_OK);
+  ShowStatus(*this, ServiceStatus::kCannotOpen, m_strPort);
   return false;
 }
 
 bool CMirtalDlg::EnterServiceSession() {
   if (!mirtal::WakeIntoServiceMode(m_port, *this)) {
-    // An older transducer, or none: MODBUS ASCII at 9600,N,7,2. The service
-    // session, if one is still counted, stays as it was.
-    m_port.SetMode(kAsciiLineMode);
+    // An older transducer, or none: MODBUS ASCII. The service session, if
+    // one is still counted, stays as it was.
+    m_port.SetMode(mirtal::kAsciiLineMode);
     m_bExtendedProtocol = false;
     return false;
   }
@@ -82,7 +81,7 @@ bool CMirtalDlg::FieldsTaken() { return m_bRepeatingRequest || UpdateData(true);
 
 bool CMirtalDlg::RefusedWhileWriting() {
   if (!m_bWriting) return false;
-  MessageBox(Text(texts::kWriteRunning), Text(texts::kErrorCaption), MB_OK);
+  ShowStatus(*this, ServiceStatus::kWriteRunning);
   return true;
 }
 
@@ -99,7 +98,7 @@ void CMirtalDlg::EndWithReceiveError() {
   ClosePort();
   m_bVerify = false;
   m_bClockSync = false;
-  MessageBox(Text(texts::kReceiveError), Text(texts::kErrorCaption), MB_ICONEXCLAMATION);
+  ShowStatus(*this, ServiceStatus::kReceiveError);
 }
 
 // ---- "Чтение" ------------------------------------------------------------------
@@ -110,9 +109,9 @@ void CMirtalDlg::OnBnClickedRead() {
   // transaction the user starts begins without one.
   if (!m_bRepeatingRequest) m_bRetried = false;
   m_bVerify = false;
-  SetDlgItemText(IDC_FIRMWARE_LABEL, Text(mirtal::kFirmwareLabelUnknown));
-  SetDlgItemText(IDC_CHECKSUM_LABEL, Text(mirtal::kChecksumLabelUnknown));
-  SetDlgItemText(IDC_MODEL_LABEL, Text(mirtal::kModelLabelUnknown));
+  SetDlgItemText(IDC_FIRMWARE_LABEL, std::string(mirtal::kFirmwareLabelUnknown));
+  SetDlgItemText(IDC_CHECKSUM_LABEL, std::string(mirtal::kChecksumLabelUnknown));
+  SetDlgItemText(IDC_MODEL_LABEL, std::string(mirtal::kModelLabelUnknown));
   m_bPasswordSent = false;
   KillTimer(kServiceModeTimer);
 
@@ -154,7 +153,7 @@ void CMirtalDlg::OnBnClickedWrite() {
   m_bPasswordSent = false;
   KillTimer(kServiceModeTimer);
   if (Registers.templates.empty()) {
-    MessageBox(Text(texts::kNothingToWrite), Text(texts::kErrorCaption), MB_ICONEXCLAMATION);
+    ShowStatus(*this, ServiceStatus::kNothingToWrite);
     return;
   }
   if (!m_bRepeatingRequest) m_bRetried = false;
@@ -197,24 +196,23 @@ void CMirtalDlg::OnBnClickedWrite() {
 // Nothing is sent: the port is closed.
 void CMirtalDlg::RefuseIncompleteWrite() {
   ClosePort();
-  MessageBox(Text(texts::kNothingToWrite), Text(texts::kErrorCaption), MB_ICONEXCLAMATION);
+  ShowStatus(*this, ServiceStatus::kNothingToWrite);
 }
 
 // Every way out that stops the write closes the port: no ended transaction
 // keeps it.
 bool CMirtalDlg::ProbePassword() {
-  const std::string error = Text(texts::kErrorCaption);
   m_port.Write(mirtal::PasswordProbe());
   vqd::GetClock().SleepMs(kProbeReplyMs);
   const std::vector<uint8_t> reply = m_port.ReadAvailable(kProbeCapacity);
   if (m_port.ReadFailed()) {
     ClosePort();
-    MessageBox(Text(texts::kReceiveError), error, MB_ICONEXCLAMATION);
+    ShowStatus(*this, ServiceStatus::kReceiveError);
     return false;
   }
   if (reply.size() <= kProbeNoAnswer) {
     ClosePort();
-    MessageBox(Text(texts::kNoAnswer), error, MB_ICONEXCLAMATION);
+    ShowStatus(*this, ServiceStatus::kNoAnswer);
     return false;
   }
   const bool passwordRequired = reply.size() == kPasswordRequestLength && mirtal::IsException(reply[1]) &&
@@ -231,7 +229,7 @@ bool CMirtalDlg::ProbePassword() {
   if (!OpenTransactionPort()) return false;
   if (!EnterServiceSession()) {
     ClosePort();
-    MessageBox(Text(texts::kNoServiceMode), error, MB_ICONEXCLAMATION);
+    ShowStatus(*this, ServiceStatus::kNoServiceMode);
     return false;
   }
   return true;
@@ -243,14 +241,14 @@ void CMirtalDlg::OnBnClickedSyncClock() {
   if (!FieldsTaken()) return;
   if (!m_bRepeatingRequest) m_bRetried = false;
   if (!OpenTransactionPort()) return;
-  m_port.SetMode(kAsciiLineMode);
+  m_port.SetMode(mirtal::kAsciiLineMode);
   m_port.ReadAvailable(kDiscardCapacity);
 
   const auto row = std::find_if(Registers.templates.begin(), Registers.templates.end(),
                                 [](const mirtal::RegisterRow& r) { return vqd::Contains(r.name, "Время (tms)"); });
   if (row == Registers.templates.end()) {
     ClosePort();
-    MessageBox(Text(texts::kNoClockRegister), Text(texts::kErrorCaption), MB_OK);
+    ShowStatus(*this, ServiceStatus::kNoClockRegister);
     return;
   }
 
@@ -326,7 +324,6 @@ void CMirtalDlg::OnReplyTimer() {
     EndWithReceiveError();
     return;
   }
-  const std::string error = Text(texts::kErrorCaption);
   // The clock frame always goes in MODBUS ASCII, and so comes its answer,
   // also while a service session is counted.
   const bool rtu = m_bServiceSession && !m_bClockSync;
@@ -336,7 +333,7 @@ void CMirtalDlg::OnReplyTimer() {
       KillTimer(kProgressTimer);
       m_bVerify = false;
       m_bClockSync = false;
-      MessageBox(Text(texts::kNoAnswer), error, MB_ICONEXCLAMATION);
+      ShowStatus(*this, ServiceStatus::kNoAnswer);
       ClosePort();
       return;
     case mirtal::ReplyFault::kBadStart:
@@ -346,7 +343,7 @@ void CMirtalDlg::OnReplyTimer() {
         m_bRetried = false;
         m_bClockSync = false;
         m_bVerify = false;
-        MessageBox(Text(texts::kReceiveError), error, MB_ICONEXCLAMATION);
+        ShowStatus(*this, ServiceStatus::kReceiveError);
         return;
       }
       m_bRetried = true;
@@ -397,9 +394,8 @@ void CMirtalDlg::OnReplyTimer() {
     KillTimer(kProgressTimer);
     ClosePort();
     m_bClockSync = false;
-    if (*equal) MessageBox(Text(texts::kClockDone), Text(texts::kSuccessCaption), MB_ICONINFORMATION);
-    else MessageBox(Text(texts::kClockError), error, MB_ICONEXCLAMATION);
-  } else if (mirtal::IsException(function) && (function & 0x7F) == mirtal::kFunctionClock) {
+    ShowStatus(*this, *equal ? ServiceStatus::kClockDone : ServiceStatus::kClockError);
+  } else if (mirtal::IsException(function) && mirtal::RefusedFunction(function) == mirtal::kFunctionClock) {
     EndWithReceiveError();
   } else if (mirtal::IsException(function)) {
     OnRefusal(function, payload);
@@ -419,8 +415,7 @@ void CMirtalDlg::OnRefusal(uint8_t function, const std::vector<uint8_t>& payload
   const int expected = m_bMappedModel ? mirtal::DeviceIdFromModel(static_cast<unsigned>(m_nModel)) : m_nModel;
   if (*code == expected) return;  // the progress bar ends the transaction
 
-  const std::string error = Text(texts::kErrorCaption);
-  if ((function & 0x7F) != mirtal::kFunctionWrite && !m_bVerify) {
+  if (mirtal::RefusedFunction(function) != mirtal::kFunctionWrite && !m_bVerify) {
     const bool mapped = mirtal::IsKnownDeviceId(*code);
     const unsigned model = mapped ? mirtal::ModelFromDeviceId(*code) : *code;
     m_bMappedModel = mapped;
@@ -435,7 +430,7 @@ void CMirtalDlg::OnRefusal(uint8_t function, const std::vector<uint8_t>& payload
       StartProgress(kReadProgressStep);
     } else {
       KillTimer(kProgressTimer);
-      MessageBox(Text(texts::kDeviceIdError), error, MB_ICONEXCLAMATION);
+      ShowStatus(*this, ServiceStatus::kDeviceIdError);
       ClosePort();
       m_bClockSync = false;
     }
@@ -448,7 +443,7 @@ void CMirtalDlg::OnRefusal(uint8_t function, const std::vector<uint8_t>& payload
   ClosePort();
   m_bClockSync = false;
   if (!m_bVerify) {
-    MessageBox(Text(mirtal::IsPasswordRefusal(payload) ? texts::kWrongPassword : texts::kDeviceIdError), error,
-               MB_ICONEXCLAMATION);
+    const bool password = mirtal::IsPasswordRefusal(payload);
+    ShowStatus(*this, password ? ServiceStatus::kWrongPassword : ServiceStatus::kDeviceIdError);
   }
 }

@@ -9,6 +9,7 @@
 #include "common/core/format.h"
 #include "common/core/text.h"
 #include "common/gui/data_exchange.h"
+#include "mirtal/core/messages.h"
 #include "mirtal/core/register_edit.h"
 #include "mirtal/core/register_ops.h"
 #include "mirtal/gui/control_bridge.h"
@@ -247,7 +248,7 @@ void CNewAdrDlg::OnOK() {
   int from = 0;
   while (const std::optional<mirtal::Overlap> overlap =
              mirtal::FindOverlap(regs.list, e, address, cells, cellSize, from)) {
-    if (MessageBox(mirtal::kOverlapQuestion, mirtal::kOverlapCaption, MB_YESNO) != IDYES) return;
+    if (mirtal_gui::ShowMessage(*this, mirtal::kOverlapQuestion, mirtal::kErrorCaption, MB_YESNO) != IDYES) return;
     mirtal::ShiftRegisters(regs, *overlap, e, cells, cellSize, Legacy(), m.m_bMappedModel);
     UpdateData(false);
     from = overlap->row + 1;
@@ -256,8 +257,8 @@ void CNewAdrDlg::OnOK() {
   // Coefficients outside their range: OK goes on, Cancel abandons the edit.
   if (const std::optional<std::string> range =
           mirtal::CoefficientRangeWarning(name, vqd::ParseLeadingDouble(m_strCoefficient))) {
-    const std::string text = vqd::Format("%s\n%s", mirtal::kRangeWarningText, range->c_str());
-    if (MessageBox(text, mirtal::kRangeWarningCaption, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL) {
+    const std::string text = vqd::Format("%s\n%s", std::string(mirtal::kRangeWarningText).c_str(), range->c_str());
+    if (mirtal_gui::ShowMessage(*this, text, mirtal::kWarningCaption, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL) {
       EndDialog(IDCANCEL);
       return;
     }

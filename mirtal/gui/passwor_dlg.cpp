@@ -8,11 +8,13 @@
 #include "common/core/clock.h"
 #include "common/gui/data_exchange.h"
 #include "mirtal/core/service_protocol.h"
-#include "mirtal/core/service_texts.h"
+#include "mirtal/core/messages.h"
+#include "mirtal/gui/control_bridge.h"
 #include "mirtal/gui/mirtal_dlg.h"
 
 using namespace vqd::gui;
-namespace texts = mirtal::texts;
+using mirtal::ServiceStatus;
+using mirtal_gui::ShowStatus;
 
 namespace {
 
@@ -173,10 +175,9 @@ void PassworDlg::ChangePassword() {
   const std::string next = mirtal::PadPassword(ToUtf8(GetDlgItemText(IDC_NEW_PASSWORD)));
   const std::string current = mirtal::PadPassword(ToUtf8(GetDlgItemText(IDC_PASSWORD)));
   const std::string confirmation = mirtal::PadPassword(ToUtf8(GetDlgItemText(IDC_CONFIRM_PASSWORD)));
-  const std::string error(texts::kErrorCaption);
   // The confirmation must stand at the very start of the new password.
   if (next.compare(0, confirmation.size(), confirmation) != 0) {
-    MessageBox(std::string(texts::kNotConfirmed), error, MB_ICONEXCLAMATION);
+    ShowStatus(*this, ServiceStatus::kNotConfirmed);
     return;
   }
   const std::vector<uint8_t> frame = mirtal::PasswordChangeFrame(current, next);
@@ -188,21 +189,23 @@ void PassworDlg::ChangePassword() {
     clock.SleepMs(mirtal::kPortSettleMs);
   }
   if (!port.IsOpen()) {
-    MessageBox(std::string(texts::kCannotOpen) + main_.m_strPort, error, MB_ICONEXCLAMATION);
+    // Here with the exclamation icon, unlike the main dialog's transactions.
+    const std::string text = std::string(mirtal::ServiceStatusText(ServiceStatus::kCannotOpen)) + main_.m_strPort;
+    mirtal_gui::ShowMessage(*this, text, mirtal::kErrorCaption, MB_ICONEXCLAMATION);
   } else if (!mirtal::WakeIntoServiceMode(port, main_)) {
-    MessageBox(std::string(texts::kNoServiceMode), error, MB_ICONEXCLAMATION);
+    ShowStatus(*this, ServiceStatus::kNoServiceMode);
   } else {
     port.Write(frame);
     clock.SleepMs(kChangeReplyMs);
     const std::vector<uint8_t> reply = port.ReadAvailable(kReplyCapacity);
     if (port.ReadFailed()) {
-      MessageBox(std::string(texts::kReceiveError), error, MB_ICONEXCLAMATION);
+      ShowStatus(*this, ServiceStatus::kReceiveError);
     } else if (reply.size() == frame.size() && reply == frame) {
-      MessageBox(std::string(texts::kPasswordChanged), std::string(texts::kSuccessCaption), MB_ICONINFORMATION);
+      ShowStatus(*this, ServiceStatus::kPasswordChanged);
     } else if (reply.size() == kRefusalLength) {
-      MessageBox(std::string(texts::kWrongPassword), error, MB_ICONEXCLAMATION);
+      ShowStatus(*this, ServiceStatus::kWrongPassword);
     } else if (reply.empty()) {
-      MessageBox(std::string(texts::kNoAnswer), error, MB_ICONEXCLAMATION);
+      ShowStatus(*this, ServiceStatus::kNoAnswer);
     }
   }
   // The port stays open: the write that opened this dialog closes it.

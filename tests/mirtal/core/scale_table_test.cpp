@@ -12,6 +12,7 @@
 #include "common/core/ratio_block.h"
 #include "common/core/nominal_preset.h"
 #include "common/core/quantity_keys.h"
+#include "mirtal/core/messages.h"
 #include "mirtal/core/register_ops.h"
 #include "mirtal/core/register_tables.h"
 #include "mirtal/core/scale_table.h"
@@ -205,8 +206,8 @@ TEST(RecomputeScaleTable, OutOfRangeValuesRaiseOneMessageAndKeepTheirRecords) {
   const RecomputeResult result = RecomputeScaleTable(regs, ctx, records);
   EXPECT_TRUE(result.rangeError);  // P, Q and S fail: the dialog shows the message once
   EXPECT_FALSE(result.shortRecords);
-  EXPECT_EQ(kRangeMessage, "Значение переменной вышло за разрешенный диапазон");
-  EXPECT_EQ(kRangeCaption, "Ошибка");
+  EXPECT_EQ(kScaleRangeText, "Значение переменной вышло за разрешенный диапазон");
+  EXPECT_EQ(kErrorCaption, "Ошибка");
   for (const char* failed : {"P", "Q", "S"}) EXPECT_EQ(RecordOf(regs, records, failed), (vqd::ScaleRecord{0xABABAB, 0xAB})) << failed;
   // The rows that fit are recomputed all the same.
   EXPECT_EQ(RecordOf(regs, records, "Ua"), (vqd::ScaleRecord{75681, 16}));
