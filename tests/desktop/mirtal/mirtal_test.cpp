@@ -1,8 +1,5 @@
 // Mirtal on a real desktop: the IP address boxes of the Ethernet port, the
-// texts of its dialogs.
-#include <QMessageBox>
-#include <QPushButton>
-
+// texts of its dialogs, the focus around its modal boxes and dialogs.
 #include <functional>
 #include <map>
 #include <memory>
@@ -114,15 +111,6 @@ TEST_F(MirtalDesktop, ModalsTakeTheFocusAndGiveItBack) {
     }
     input.DoubleClick(list->viewport(), list->visualItemRect(list->topLevelItem(0)).center());
   };
-  const auto clickButton = [this](QDialog* d, const QString& text) {
-    for (QPushButton* b : d->findChildren<QPushButton*>())
-      if (b->text() == text && b->isVisible()) return input.Click(b);
-    ADD_FAILURE() << "no button " << text.toStdString();
-  };
-  const auto messageOf = [](QDialog* d) {
-    const auto* box = qobject_cast<QMessageBox*>(d);
-    return box ? box->text().toStdString() : "(no message box)";
-  };
   struct Case {
     const char* what;
     int focus;                          // of the main dialog, before
@@ -132,7 +120,7 @@ TEST_F(MirtalDesktop, ModalsTakeTheFocusAndGiveItBack) {
   const Case cases[] = {
       {"a message box, answered with Enter", IDC_WRITE,
        [&](QDialog* box) {
-         EXPECT_EQ(messageOf(box), "Нет данных для записи");
+         EXPECT_EQ(MessageOf(box), "Нет данных для записи");
          input.Key(XK_Return);
        },
        [&] { input.Key(XK_Return); }},  // on "Запись"
@@ -156,8 +144,8 @@ TEST_F(MirtalDesktop, ModalsTakeTheFocusAndGiveItBack) {
          auto* size = static_cast<Dialog*>(properties)->Edit(IDC_NA_SIZE);
          input.DoubleClick(size);
          input.Type(QStringLiteral("4"));
-         AnswerNextModal([&](QDialog* question) { clickButton(question, QStringLiteral("Нет")); });
-         clickButton(properties, QStringLiteral("OK"));
+         AnswerNextModal([&](QDialog* question) { ClickButton(question, QStringLiteral("Нет")); });
+         ClickButton(properties, QStringLiteral("OK"));
          EXPECT_EQ(FocusIsOn(static_cast<Dialog*>(properties)->Item(IDOK)), "") << "after the question";
          input.Key(XK_Escape);
        },

@@ -1,8 +1,8 @@
 // Quenor on a real desktop: the settings pop-ups stay open while a user
 // chooses in their drop-down lists, with the mouse and with the keyboard,
-// and what is chosen reaches the main dialog; the IP address box.
+// and what is chosen reaches the main dialog; the file pop-up around its
+// file dialog; message boxes answered with Enter; the IP address box.
 #include <QLabel>
-#include <QMessageBox>
 
 #include <cstdio>
 #include <functional>
@@ -152,7 +152,8 @@ TEST_F(QuenorDesktop, EnterAndEsc) {
 // closes it, as any move of the focus out of it does.
 TEST_F(QuenorDesktop, FilePopupAfterTheFileDialog) {
   ScopedUi realUi{nullptr};
-  const std::string path = ports.Path() + "/VQD_4XX.dat";
+  const TempDir files;
+  const std::string path = files.Path() + "/VQD_4XX.dat";
   ASSERT_TRUE(vqd::WriteFileAtomically(path, mirtal::EncodeConfigFile(Model4991ConfigFile())).ok());
   const std::pair<const char*, std::function<void()>> answers[] = {
       {"a file chosen", [&] {
@@ -181,18 +182,15 @@ TEST_F(QuenorDesktop, FilePopupAfterTheFileDialog) {
 // then goes back to where it was in the main dialog.
 TEST_F(QuenorDesktop, MessageBoxesTakeEnter) {
   ScopedUi realUi{nullptr};
-  const std::string cut = ports.Path() + "/cut.dat";
+  const TempDir files;
+  const std::string cut = files.Path() + "/cut.dat";
   const std::vector<uint8_t> file = mirtal::EncodeConfigFile(Model4991ConfigFile());
   ASSERT_TRUE(vqd::WriteFileAtomically(cut, std::vector<uint8_t>(file.begin(), file.begin() + 100)).ok());
-  const auto textOf = [](QDialog* d) {
-    const auto* box = qobject_cast<QMessageBox*>(d);
-    return box ? box->text().toStdString() : "(no message box)";
-  };
   // "Старт" without a configuration: the message, and Enter closes it.
   dlg->SetItemFocus(IDC_START);
   ASSERT_EQ(FocusIsOn(dlg->Item(IDC_START)), "");
   AnswerNextModal([&](QDialog* box) {
-    EXPECT_EQ(textOf(box), "Для правильной работы программы необходим файл конфигурации");
+    EXPECT_EQ(MessageOf(box), "Для правильной работы программы необходим файл конфигурации");
     input.Key(XK_Return);
   });
   input.Key(XK_Return);

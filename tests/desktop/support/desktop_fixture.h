@@ -8,7 +8,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -133,6 +135,19 @@ class DesktopTest : public ::testing::Test {
       });
     });
     poll->start(20);
+  }
+
+  // The text of a message box ("(no message box)" for another dialog).
+  static std::string MessageOf(const QDialog* d) {
+    const auto* box = qobject_cast<const QMessageBox*>(d);
+    return box ? box->text().toStdString() : "(no message box)";
+  }
+
+  // Clicks the shown push button of a dialog that carries the text.
+  void ClickButton(const QDialog* d, const QString& text) {
+    for (const QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->text() == text && b->isVisible()) return input.Click(b);
+    ADD_FAILURE() << "no button " << text.toStdString();
   }
 
   // Where the keyboard focus is: "" when `w` has it in the active window
