@@ -86,13 +86,7 @@ TEST_F(MirtalDesktop, EnterAndEsc) {
       {"about box", [&] { return std::make_unique<CAboutDlg>(MirtalAboutTexts()); }, IDOK, IDOK},
   });
 
-  // The about box above, shown on its own, belongs to no window: the user
-  // comes back to the main dialog.
-  ASSERT_TRUE(ShowFocused(dlg.get()));
-  dlg->SetItemFocus(IDC_CELL_SIZE);
-  input.Key(XK_Escape);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, kWindowWaitMs));
-  EXPECT_EQ(dlg->result(), IDCANCEL);
+  ExpectEscClosesMainDialog(*dlg, IDC_CELL_SIZE);
 }
 
 // The boxes and dialogs that Mirtal runs modally, as a user meets them: each

@@ -137,13 +137,7 @@ TEST_F(QuenorDesktop, EnterAndEsc) {
       {"about box", [&] { return std::make_unique<CAboutDlg>(QuenorAboutTexts()); }, IDOK, IDOK},
   });
 
-  // The about box above, shown on its own, belongs to no window: the user
-  // comes back to the main dialog.
-  ASSERT_TRUE(ShowFocused(dlg.get()));
-  dlg->SetItemFocus(IDC_POLL_PERIOD);
-  input.Key(XK_Escape);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, kWindowWaitMs));
-  EXPECT_EQ(dlg->result(), IDCANCEL);
+  ExpectEscClosesMainDialog(*dlg, IDC_POLL_PERIOD);
 }
 
 // The file pop-up as a user works it: "Открыть" opens the file dialog,

@@ -202,6 +202,17 @@ class DesktopTest : public ::testing::Test {
     }
   }
 
+  // Esc in a program's main dialog, with the focus on one of its controls,
+  // closes it as cancelled. The user comes back to the main dialog first: a
+  // dialog shown on its own before (an about box) belongs to no window.
+  void ExpectEscClosesMainDialog(vqd::gui::Dialog& d, int focus) {
+    ASSERT_TRUE(ShowFocused(&d));
+    d.SetItemFocus(focus);
+    input.Key(XK_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, kWindowWaitMs));
+    EXPECT_EQ(d.result(), vqd::gui::IDCANCEL);
+  }
+
   XInput input;
 };
 
