@@ -84,7 +84,14 @@ int Dialog::DoModal() {
   return result;
 }
 
-void Dialog::EndDialog(int result) { done(result); }
+void Dialog::EndDialog(int result) {
+  // A modeless dialog (a pop-up) that ends while it is the active window
+  // leaves the focus to the window it belongs to; a modal run's end does
+  // the same through the UiSeam.
+  const bool handsFocusBack = !isModal() && isActiveWindow() && parentWidget();
+  done(result);
+  if (handsFocusBack) ReturnFocusTo(parentWidget()->window());
+}
 
 void Dialog::BuildControls() {
   for (size_t i = 0; i < template_.controls.size(); ++i) {

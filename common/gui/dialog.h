@@ -105,7 +105,8 @@ class Dialog : public QDialog, public vqd::TimerTarget {
   // Runs the dialog modally through the UiSeam, then OnDestroy(); its
   // result.
   int DoModal();
-  // Ends the dialog with a result (hides it; a modal run returns).
+  // Ends the dialog with a result (hides it; a modal run returns). A
+  // modeless dialog that had the focus gives it back to its parent's window.
   void EndDialog(int result);
 
   int TemplateId() const { return template_.id; }

@@ -1,9 +1,10 @@
 #include "common/gui/ui_seam.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 
@@ -13,6 +14,29 @@
 namespace vqd::gui {
 
 namespace {
+
+// Runs a modal box or dialog. When it ends, the window it belongs to (its
+// owner's, else the one that was active when it opened, else the innermost
+// modal one: the program's main dialog) gets the focus back. Pop-up lists
+// it leaves open close with it (the file dialog's completion list stays up
+// after Enter has chosen a file): Qt takes no activation of a window while
+// a pop-up is open, and the focus given back would be lost.
+int RunModalLoop(QDialog& dialog, QWidget* owner) {
+  const QPointer<QWidget> window = owner                          ? owner->window()
+                                   : QApplication::activeWindow() ? QApplication::activeWindow()
+                                                                  : QApplication::activeModalWidget();
+  const QMetaObject::Connection closePopups = QObject::connect(&dialog, &QDialog::finished, &dialog, [] {
+    for (QWidget* popup = QApplication::activePopupWidget(); popup;) {
+      popup->close();
+      QWidget* next = QApplication::activePopupWidget();
+      popup = next != popup ? next : nullptr;
+    }
+  });
+  const int result = dialog.exec();
+  QObject::disconnect(closePopups);
+  ReturnFocusTo(window);
+  return result;
+}
 
 class RealUi : public UiSeam {
  public:
@@ -33,21 +57,21 @@ class RealUi : public UiSeam {
         QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
         box.setDefaultButton(ok);
         box.setEscapeButton(cancel);
-        box.exec();
+        RunModalLoop(box, owner);
         return box.clickedButton() == ok ? IDOK : IDCANCEL;
       }
       case MB_YESNO: {
         QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
         QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
         box.setDefaultButton(yes);
-        box.exec();
+        RunModalLoop(box, owner);
         return box.clickedButton() == no ? IDNO : IDYES;
       }
       default: {
         QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
         box.setEscapeButton(ok);
-        box.exec();
+        RunModalLoop(box, owner);
         return IDOK;
       }
     }
@@ -63,11 +87,11 @@ class RealUi : public UiSeam {
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !r.overwritePrompt);
     if (!r.initialDir.isEmpty()) dialog.setDirectory(r.initialDir);
     if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    if (RunModalLoop(dialog, owner) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().front();
   }
 
-  int RunModal(Dialog& dialog) override { return dialog.exec(); }
+  int RunModal(Dialog& dialog) override { return RunModalLoop(dialog, dialog.parentWidget()); }
 };
 
 RealUi& Real() {
@@ -83,6 +107,11 @@ QString& ProgramNameStore() {
 }
 
 }  // namespace
+
+void ReturnFocusTo(QWidget* window) {
+  while (window && !window->isVisible()) window = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+  if (window) window->activateWindow();
+}
 
 UiSeam& Ui() { return g_ui ? *g_ui : Real(); }
 void SetUi(UiSeam* ui) { g_ui = ui; }

@@ -53,6 +53,16 @@ class ScopedUi {
   UiSeam* previous_;
 };
 
+// Gives the keyboard focus back to a window when one that had it goes away:
+// a modal box or dialog that closes, or a pop-up that ends while it is the
+// active window. The window becomes the active one again, and with it its
+// control that had the focus, as the platform's modal loop and its hiding
+// of an owned window do. A window manager does so on its own; on an X
+// server without one nobody would, and keys would reach no window. A
+// window that is hidden (or gone) passes the turn to the window it belongs
+// to.
+void ReturnFocusTo(QWidget* window);
+
 // The program's name: the caption of the framework's own messages and of
 // message boxes without a caption.
 void SetProgramName(const QString& name);

@@ -1,5 +1,5 @@
 // Mirtal on a real desktop: the IP address boxes of the Ethernet port, the
-// texts of its dialogs.
+// texts of its dialogs, the focus around its modal boxes and dialogs.
 #include <functional>
 #include <map>
 #include <memory>
@@ -68,16 +68,13 @@ TEST_F(MirtalDesktop, EveryListTakesTheItemClicked) {
 // Enter and Esc in each of Mirtal's dialogs, pressed on the keyboard.
 TEST_F(MirtalDesktop, EnterAndEsc) {
   // The main dialog: Enter moves the focus to the register list from
-  // wherever it is and never closes; Esc closes.
+  // wherever it is and never closes; Esc closes (below).
   for (int id : {IDC_CELL_SIZE, IDC_ADDRESS1, IDC_TCP_PORT}) {
     dlg->SetItemFocus(id);
     input.Key(XK_Return);
     EXPECT_EQ(dlg->GetFocusId(), IDC_REGISTER_LIST) << id;
     EXPECT_TRUE(dlg->isVisible()) << id;
   }
-  input.Key(XK_Escape);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, kWindowWaitMs));
-  EXPECT_EQ(dlg->result(), IDCANCEL);
 
   // The password, the register properties and the about box: Enter is OK
   // in the password dialog and the about box, and in the properties it
@@ -88,6 +85,74 @@ TEST_F(MirtalDesktop, EnterAndEsc) {
       {"register properties", [&] { return std::make_unique<CNewAdrDlg>(dlg.get()); }, IDC_NA_COEFFICIENT, 0},
       {"about box", [&] { return std::make_unique<CAboutDlg>(MirtalAboutTexts()); }, IDOK, IDOK},
   });
+
+  ExpectEscClosesMainDialog(*dlg, IDC_CELL_SIZE);
+}
+
+// The boxes and dialogs that Mirtal runs modally, as a user meets them: each
+// takes the focus when it opens and is answered from the keyboard (or the
+// mouse), and then the window it belongs to is active again with the focus
+// where it was, so that the next key reaches it.
+TEST_F(MirtalDesktop, ModalsTakeTheFocusAndGiveItBack) {
+  ScopedUi realUi{nullptr};
+  ListView* list = dlg->List(IDC_REGISTER_LIST);
+  // A double click on the first register (the table is made the first
+  // time: without it "Запись" has nothing to write).
+  const auto openFirstRegister = [&] {
+    if (list->GetItemCount() == 0) {
+      ASSERT_TRUE(dlg->BuildRegisterTable(4991));
+      dlg->ShowRegisterList();
+    }
+    input.DoubleClick(list->viewport(), list->visualItemRect(list->topLevelItem(0)).center());
+  };
+  struct Case {
+    const char* what;
+    int focus;                          // of the main dialog, before
+    std::function<void(QDialog*)> answer;
+    std::function<void()> open;         // the user's action that opens it
+  };
+  const Case cases[] = {
+      {"a message box, answered with Enter", IDC_WRITE,
+       [&](QDialog* box) {
+         EXPECT_EQ(MessageOf(box), "Нет данных для записи");
+         input.Key(XK_Return);
+       },
+       [&] { input.Key(XK_Return); }},  // on "Запись"
+      {"the password dialog, answered with a password and Enter", IDC_CELL_SIZE,
+       [&](QDialog* password) {
+         input.Type(QStringLiteral("pass1"));
+         input.Key(XK_Return);
+         EXPECT_EQ(password->result(), IDOK);
+       },
+       // As the write opens it once the transducer has asked for a
+       // password.
+       [&] { PassworDlg(*dlg).DoModal(); }},
+      {"the register properties, cancelled with Esc", IDC_REGISTER_LIST,
+       [&](QDialog*) { input.Key(XK_Escape); },
+       openFirstRegister},
+      {"a question in the register properties, then the properties", IDC_REGISTER_LIST,
+       [&](QDialog* properties) {
+         // A size that reaches into the next register: the question
+         // whether to move the following ones, answered "Нет", leaves the
+         // properties open with the focus on their OK button.
+         auto* size = static_cast<Dialog*>(properties)->Edit(IDC_NA_SIZE);
+         input.DoubleClick(size);
+         input.Type(QStringLiteral("4"));
+         AnswerNextModal([&](QDialog* question) { ClickButton(question, QStringLiteral("Нет")); });
+         ClickButton(properties, QStringLiteral("OK"));
+         EXPECT_EQ(FocusIsOn(static_cast<Dialog*>(properties)->Item(IDOK)), "") << "after the question";
+         input.Key(XK_Escape);
+       },
+       openFirstRegister},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dlg->SetItemFocus(c.focus);
+    ASSERT_EQ(FocusIsOn(dlg->Item(c.focus)), "");
+    AnswerNextModal(c.answer);
+    c.open();
+    EXPECT_EQ(FocusIsOn(dlg->Item(c.focus)), "");
+  }
 }
 
 // Every text of every dialog of Mirtal can be read whole at the desktop's

@@ -1,20 +1,24 @@
 // Quenor on a real desktop: the settings pop-ups stay open while a user
 // chooses in their drop-down lists, with the mouse and with the keyboard,
-// and what is chosen reaches the main dialog; the IP address box.
+// and what is chosen reaches the main dialog; the file pop-up around its
+// file dialog; message boxes answered with Enter; the IP address box.
 #include <QLabel>
 
 #include <cstdio>
 #include <functional>
 #include <map>
 
-#include "common/gui/scripted_ui.h"
+#include "common/core/file_io.h"
 #include "common/gui/about_box.h"
+#include "common/gui/scripted_ui.h"
+#include "mirtal/core/config_file.h"
 #include "quenor/gui/popups.h"
 #include "quenor/gui/quenor_app.h"
 #include "quenor/gui/quenor_dlg.h"
 #include "tests/desktop/support/desktop_fixture.h"
 #include "tests/desktop/support/ip_forms.h"
 #include "tests/desktop/support/text_fit.h"
+#include "tests/support/monitor_config.h"
 #include "tests/support/scoped_env.h"
 
 namespace vqd::test {
@@ -117,16 +121,14 @@ TEST_F(QuenorDesktop, EveryListOfTheMainDialogTakesTheItemClicked) {
 // main dialog never closes on Enter (it tidies its internal number) and
 // closes on Esc; a pop-up and the about box end with either (the file
 // pop-up's name losing the focus as it hides ends it once more, as
-// cancelled: nobody looks at a pop-up's result).
+// cancelled: nobody looks at a pop-up's result), and a pop-up leaves the
+// focus to the main dialog.
 TEST_F(QuenorDesktop, EnterAndEsc) {
   dlg->m_strInternal = "3.5";
   dlg->SetItemFocus(IDC_POLL_PERIOD);
   input.Key(XK_Return);
   EXPECT_EQ(dlg->m_strInternal, "3.500000");
   EXPECT_TRUE(dlg->isVisible());
-  input.Key(XK_Escape);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, kWindowWaitMs));
-  EXPECT_EQ(dlg->result(), IDCANCEL);
 
   ExpectEnterAndEsc({
       {"file", [&] { return std::make_unique<COpenFile>(dlg.get()); }, IDC_FILE_NAME, kCloses},
@@ -135,6 +137,78 @@ TEST_F(QuenorDesktop, EnterAndEsc) {
       {"IEC field sizes", [&] { return std::make_unique<IEC_Property>(dlg.get()); }, IDC_COT_SIZE, IDOK},
       {"about box", [&] { return std::make_unique<CAboutDlg>(QuenorAboutTexts()); }, IDOK, IDOK},
   });
+
+  ExpectEscClosesMainDialog(*dlg, IDC_POLL_PERIOD);
+}
+
+// The file pop-up as a user works it: "Открыть" opens the file dialog,
+// which takes the focus; once a file is chosen (or the dialog cancelled)
+// the pop-up has it back in its name, and a click on the main dialog then
+// closes it, as any move of the focus out of it does.
+TEST_F(QuenorDesktop, FilePopupAfterTheFileDialog) {
+  ScopedUi realUi{nullptr};
+  const TempDir files;
+  const std::string path = files.Path() + "/VQD_4XX.dat";
+  ASSERT_TRUE(vqd::WriteFileAtomically(path, mirtal::EncodeConfigFile(Model4991ConfigFile())).ok());
+  const std::pair<const char*, std::function<void()>> answers[] = {
+      {"a file chosen", [&] {
+         input.Type(QString::fromStdString(path));
+         input.Key(XK_Return);
+       }},
+      {"cancelled", [&] { input.Key(XK_Escape); }},
+  };
+  for (const auto& [what, answer] : answers) {
+    SCOPED_TRACE(what);
+    CQuenorPopup* popup = Open(IDC_FILE, [&] { return dlg->m_pOpenFile.get(); });
+    ASSERT_NE(popup, nullptr);
+    AnswerNextModal([&](QDialog*) { answer(); });
+    input.Click(popup->Item(IDC_OPEN_FILE), QPoint(5, 5));
+    EXPECT_EQ(FocusIsOn(popup->Item(IDC_FILE_NAME)), "");
+    EXPECT_TRUE(popup->IsOpen());
+    input.Click(dlg->Item(IDC_POLL_PERIOD));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->IsOpen(); }, kWindowWaitMs));
+    EXPECT_EQ(FocusIsOn(dlg->Item(IDC_POLL_PERIOD)), "");
+  }
+  EXPECT_EQ(dlg->m_config.configFileName, "VQD_4XX.dat");
+}
+
+// Message boxes answered with Enter, each where it opens: from a button
+// pressed with Enter, and right after the file dialog has closed; the focus
+// then goes back to where it was in the main dialog.
+TEST_F(QuenorDesktop, MessageBoxesTakeEnter) {
+  ScopedUi realUi{nullptr};
+  const TempDir files;
+  const std::string cut = files.Path() + "/cut.dat";
+  const std::vector<uint8_t> file = mirtal::EncodeConfigFile(Model4991ConfigFile());
+  ASSERT_TRUE(vqd::WriteFileAtomically(cut, std::vector<uint8_t>(file.begin(), file.begin() + 100)).ok());
+  // "Старт" without a configuration: the message, and Enter closes it.
+  dlg->SetItemFocus(IDC_START);
+  ASSERT_EQ(FocusIsOn(dlg->Item(IDC_START)), "");
+  AnswerNextModal([&](QDialog* box) {
+    EXPECT_EQ(MessageOf(box), "Для правильной работы программы необходим файл конфигурации");
+    input.Key(XK_Return);
+  });
+  input.Key(XK_Return);
+  EXPECT_EQ(FocusIsOn(dlg->Item(IDC_START)), "");
+
+  // A file that cannot be read, chosen in the file dialog: the message
+  // comes as the dialog goes.
+  dlg->SetItemFocus(IDC_POLL_PERIOD);
+  CQuenorPopup* popup = Open(IDC_FILE, [&] { return dlg->m_pOpenFile.get(); });
+  ASSERT_NE(popup, nullptr);
+  bool answered = false;
+  AnswerNextModal([&](QDialog*) {
+    AnswerNextModal([&](QDialog* box) {
+      EXPECT_EQ(box->windowTitle(), "Ой");
+      input.Key(XK_Return);
+      answered = true;
+    });
+    input.Type(QString::fromStdString(cut));
+    input.Key(XK_Return);
+  });
+  input.Click(popup->Item(IDC_OPEN_FILE), QPoint(5, 5));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, kWindowWaitMs));
+  EXPECT_EQ(FocusIsOn(dlg->Item(IDC_POLL_PERIOD)), "");
 }
 
 TEST_F(QuenorDesktop, IpAddressTakesTypedAddresses) {

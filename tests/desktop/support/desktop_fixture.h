@@ -7,10 +7,16 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -89,9 +95,78 @@ class DesktopTest : public ::testing::Test {
     return used;
   }
 
+  // Shows a window and waits until it has the keyboard focus itself. (Qt
+  // counts a window whose parent is active as active already: keys typed
+  // before the window system hands the focus over would reach the parent.)
+  static bool ShowFocused(QWidget* w) {
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, kWindowWaitMs);
+  }
+
+  // Answers the next modal box or dialog as a user does: once one is shown
+  // (over whatever modal runs now), `answer` runs with it from within its
+  // modal run. The modal must take the focus when it opens (become the
+  // active window) and be gone once answered; one still open after a
+  // generous wait is closed, so that its run ends, and fails the test.
+  void AnswerNextModal(std::function<void(QDialog*)> answer) {
+    QWidget* const running = QApplication::activeModalWidget();
+    auto* poll = new QTimer(qApp);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWindowWaitMs);
+    QObject::connect(poll, &QTimer::timeout, poll, [=] {
+      auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!modal || modal == running || !modal->isVisible()) {
+        if (std::chrono::steady_clock::now() < giveUp) return;
+        ADD_FAILURE() << "no modal box or dialog was shown";
+        poll->deleteLater();
+        return;
+      }
+      poll->stop();
+      poll->deleteLater();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return modal->isActiveWindow(); }, kWindowWaitMs))
+          << "\"" << modal->windowTitle().toStdString() << "\" did not take the focus";
+      const QPointer<QDialog> shown = modal;
+      answer(modal);
+      QTimer::singleShot(kWindowWaitMs, qApp, [shown] {
+        if (!shown || !shown->isVisible()) return;
+        ADD_FAILURE() << "\"" << shown->windowTitle().toStdString() << "\" is still open after the answer";
+        shown->done(QDialog::Rejected);
+      });
+    });
+    poll->start(20);
+  }
+
+  // The text of a message box ("(no message box)" for another dialog).
+  static std::string MessageOf(const QDialog* d) {
+    const auto* box = qobject_cast<const QMessageBox*>(d);
+    return box ? box->text().toStdString() : "(no message box)";
+  }
+
+  // Clicks the shown push button of a dialog that carries the text.
+  void ClickButton(const QDialog* d, const QString& text) {
+    for (const QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->text() == text && b->isVisible()) return input.Click(b);
+    ADD_FAILURE() << "no button " << text.toStdString();
+  }
+
+  // Where the keyboard focus is: "" when `w` has it in the active window
+  // (waiting generously for the window system to hand it over), else
+  // where it is instead.
+  static std::string FocusIsOn(const QWidget* w) {
+    if (QTest::qWaitFor([w] { return w->window()->isActiveWindow() && QApplication::focusWidget() == w; },
+                        kWindowWaitMs))
+      return {};
+    const QWidget* active = QApplication::activeWindow();
+    const QWidget* focus = QApplication::focusWidget();
+    return std::string("active window: ") + (active ? '"' + active->windowTitle().toStdString() + '"' : "none") +
+           ", focus on: " + (focus ? focus->metaObject()->className() : "nothing");
+  }
+
   // A dialog and what Enter does in it, pressed with the focus on one of
   // its controls: the result it ends with, 0 when it stays open, kCloses
-  // when it closes with a result nobody looks at. Esc always cancels.
+  // when it closes with a result nobody looks at. Esc always cancels. A
+  // dialog that closes leaves the focus to the window it belongs to.
   static constexpr int kCloses = -1;
   struct EnterCase {
     const char* name;
@@ -105,21 +180,37 @@ class DesktopTest : public ::testing::Test {
       for (const unsigned long key : {XK_Return, XK_Escape}) {
         std::unique_ptr<vqd::gui::Dialog> d = c.make();
         d->Create();
-        ASSERT_TRUE(ShowActive(d.get()));
+        ASSERT_TRUE(ShowFocused(d.get()));
         d->SetItemFocus(c.focus);
         input.Key(key);
+
         const int expected = key == XK_Escape ? vqd::gui::IDCANCEL : c.enterResult;
         const char* pressed = key == XK_Return ? "Enter" : "Esc";
         if (expected == 0) {
           EXPECT_TRUE(d->isVisible()) << pressed;
         } else {
           EXPECT_TRUE(QTest::qWaitFor([&] { return !d->isVisible(); }, kWindowWaitMs)) << pressed;
+          if (QWidget* owner = d->parentWidget(); owner && owner->window()->isVisible()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return owner->window()->isActiveWindow(); }, kWindowWaitMs))
+                << pressed << ": the window the dialog belongs to is not active again";
+          }
         }
         if (expected != kCloses) {
           EXPECT_EQ(d->result(), expected) << pressed;
         }
       }
     }
+  }
+
+  // Esc in a program's main dialog, with the focus on one of its controls,
+  // closes it as cancelled. The user comes back to the main dialog first: a
+  // dialog shown on its own before (an about box) belongs to no window.
+  void ExpectEscClosesMainDialog(vqd::gui::Dialog& d, int focus) {
+    ASSERT_TRUE(ShowFocused(&d));
+    d.SetItemFocus(focus);
+    input.Key(XK_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, kWindowWaitMs));
+    EXPECT_EQ(d.result(), vqd::gui::IDCANCEL);
   }
 
   XInput input;
