@@ -226,9 +226,9 @@ class VirtualClock : public Clock {
   bool Step(int64_t limit);
   void CheckGuiThread(const char* operation) const;
   // The waits' steps: from now to the earliest of deadline, nextChangeMs()
-  // and the next event (5 ms at most while other threads work on the
-  // clock), handling the event loop's pending events before each on the GUI
-  // thread; until ready() holds (when given) or the deadline.
+  // and the next event (a short step at most while other threads work on
+  // the clock), handling the event loop's pending events before each on the
+  // GUI thread; until ready() holds (when given) or the deadline.
   bool WaitSteps(const std::function<bool()>& ready, const std::function<int64_t()>& nextChangeMs, int64_t deadline);
   bool HandlesEventsHere() const;
 

@@ -9,7 +9,7 @@
 
 namespace vqd {
 
-// The 41 keys, index 0 to 40. The eight power-factor keys carry their
+// The keys in index order. The eight power-factor keys carry their
 // opening parenthesis, so "(PF" is not found inside a name holding "(DPF".
 inline constexpr std::array<std::string_view, 41> QuantityKeys = {
     "Ua",   "Ub",    "Uc",    "Uo",   "Ia",    "Ib",    "Ic",    "Io",    "Uab",   "Ubc",  "Uca",
@@ -34,7 +34,8 @@ enum QuantityIndexValue : int {
   kQNone = 40,
 };
 
-// The quantities 0 to 37 that have a reading (38 to 40 are the device time).
+// How many quantities have a reading: they come first, and the keys after
+// them are the device time.
 inline constexpr int kReadingCount = 38;
 
 // The first key of QuantityKeys, in index order, whose first occurrence in
@@ -45,7 +46,7 @@ inline constexpr int kReadingCount = 38;
 int FindQuantityKey(std::string_view name, bool keyOpensParenthesis);
 
 // Quantity index of a register name as the configurator classifies it:
-// FindQuantityKey without the parenthesis test; 40 when no key qualifies.
+// FindQuantityKey without the parenthesis test; kQNone when no key qualifies.
 int QuantityIndex(std::string_view name);
 
 }  // namespace vqd

@@ -12,7 +12,7 @@
 namespace vqd {
 
 // Six 24-bit ratios, most significant byte first: voltage phases A, B, C,
-// then current phases A, B, C (18 bytes).
+// then current phases A, B, C.
 using RatioBlock = std::vector<uint8_t>;
 constexpr size_t kRatioCount = 6;
 constexpr size_t kRatioBlockSize = 18;
@@ -30,10 +30,10 @@ using RatioValues = std::array<uint32_t, kRatioCount>;
 // not all inside the block.
 std::optional<int> GetCoefficient24(const std::vector<uint8_t>& block, int offset);
 
-// 18 bytes: bits 23..16, 15..8, 7..0 of each value.
+// kRatioBlockSize bytes: bits 23..16, 15..8, 7..0 of each value.
 RatioBlock BuildRatioBlock(const RatioValues& values);
-// The six values of a block. A block shorter than 18 bytes gives 1 for each
-// value it does not hold in full; bytes past 18 are ignored.
+// The six values of a block. A block shorter than kRatioBlockSize gives 1
+// for each value it does not hold in full; bytes past it are ignored.
 RatioValues ParseRatioBlock(const std::vector<uint8_t>& block);
 // Every ratio 1: six times 00 00 01.
 RatioBlock DefaultRatioBlock();

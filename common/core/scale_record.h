@@ -1,9 +1,9 @@
-// The scale record: 4 bytes per transducer register that fix how its 16-bit
-// code turns into a physical value (a 24-bit scale and a flags byte with the
-// decimals code, the unit prefix and the reverse bit), as the configuration
-// image and the configuration file carry them, one after the other, in a
-// ScaleRecords array. With the conversions between values and codes and the
-// value texts by decimals code.
+// The scale record: kScaleRecordSize bytes per transducer register that fix how
+// its 16-bit code turns into a physical value (a 24-bit scale and a flags byte
+// with the decimals code, the unit prefix and the reverse bit), as the
+// configuration image and the configuration file carry them, one after the
+// other, in a ScaleRecords array. With the conversions between values and codes
+// and the value texts by decimals code.
 #pragma once
 
 #include <cstddef>

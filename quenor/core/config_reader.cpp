@@ -21,7 +21,7 @@ using vqd::ArchiveReader;
 
 // Group codes after those of the shown rows: one per tuning row.
 constexpr size_t kTuningGroupCodes = 9;
-// A register table has at most 50 rows, the tuning rows included.
+// The most rows a register table has, the tuning rows included.
 constexpr uint8_t kMaxFileRows = 50;
 constexpr std::string_view kNetworkMarker = "IPconf:";
 
@@ -56,11 +56,11 @@ void MarkPrimedQ(std::string& name) {
   if (at != std::string::npos) name[at + 1] = 'f';
 }
 
-// Fields 1 to 7, refused as a whole where they end early or where their
-// rows cannot be a register table: more than 50 rows, a shown row after a
-// hidden one (the tuning rows are hidden and come last), no row to poll.
-// Hidden rows coming last, the divisors in file order give each shown row
-// the divisor of its index.
+// Fields 1 to 7, refused as a whole where they end early or where their rows
+// cannot be a register table: more than kMaxFileRows rows, a shown row after a
+// hidden one (the tuning rows are hidden and come last), no row to poll. Hidden
+// rows coming last, the divisors in file order give each shown row the divisor
+// of its index.
 ConfigReadError ReadBasic(ArchiveReader& in, MonitorConfig& c) {
   uint32_t deviceCode = 0;
   uint8_t count = 0;

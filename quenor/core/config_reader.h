@@ -18,12 +18,12 @@
 //   Ethernet  24 the string "IPconf:", 25 IP address (DWORD, first octet
 //             most significant), 26..30 (not read)
 //
-// The monitor reads what it polls with and skips the rest. A file has no
-// header or version: where it ends tells which parts it has. A file that
-// ends inside fields 1 to 7 (or whose texts there reach past its end), whose
-// rows cannot be a register table (more than 50, a shown row after a hidden
-// one) or that has no row to poll is refused as a whole; one that ends
-// later is taken as far as it goes.
+// The monitor reads what it polls with and skips the rest. A file has no header
+// or version: where it ends tells which parts it has. A file that ends inside
+// fields 1 to 7 (or whose texts there reach past its end), whose rows cannot be
+// a register table (more rows than a table holds, a shown row after a hidden
+// one) or that has no row to poll is refused as a whole; one that ends later is
+// taken as far as it goes.
 //
 // Reading always starts from a fresh configuration (the main dialog's
 // defaults), and the caller's configuration is replaced only when the file

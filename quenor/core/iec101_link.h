@@ -141,18 +141,19 @@ class Iec101Link {
 // ---- what the dialog calls -----------------------------------------------------------
 
 // Start step for IEC: the parser's setup and a fresh collection. rows and
-// groupCodes are the loaded configuration; requestCount is the planner's
-// first block (the rows awaited in mode 2); lastRegister the address the
+// groupCodes are the loaded configuration; requestCount is the planner's first
+// block (the rows awaited in kIecPollLinkLevel); lastRegister the address the
 // planner continues after.
 void BeginIecPoll(IecParseSetup& setup, IecReception& reception, const RowTable& rows, const GroupCodes& groupCodes,
                   IecPollMode mode, uint8_t group, uint16_t requestCount, uint32_t lastRegister,
                   const IecAsduSizes& sizes);
 
 // "Старт" with the port open. Unless linkReady: link status, then reset;
-// then the interrogation command (cause 6 in mode 0, else 8) and its answer;
-// then the first request (read in mode 1, class 2 otherwise).
+// then the interrogation command (cause kCauseActivation in kIecPollGroup,
+// else kCauseDeactivation) and its answer; then the first request (a read in
+// kIecPollRead, a class-2 request otherwise).
 enum class Iec101StartResult {
-  Polling,         // the first request is out: start timer 1
+  Polling,         // the first request is out: start the poll timer
   LinkInitFailed,  // Stop, "Ошибка при инициализации канала"
   NotConfirmed,    // Stop, IecRefusalText(status, kNoConfirmationText)
 };
@@ -163,14 +164,14 @@ struct Iec101StartOutcome {
 Iec101StartOutcome StartIec101Poll(Iec101Link& link, uint16_t address, Iec101Settings s, IecPollMode mode,
                                    uint32_t requestStart, bool linkReady, int fcbToggle);
 
-// The next request of a tick: a read of requestStart in mode 1 (cause 5),
-// otherwise a class-2 request. (After an activation termination the dialog
-// runs Start again instead.)
+// The next request of a tick: a read of requestStart in kIecPollRead (cause
+// kCauseRequest), otherwise a class-2 request. (After an activation
+// termination the dialog runs Start again instead.)
 void SendIec101PollRequest(Iec101Link& link, uint16_t address, Iec101Settings s, IecPollMode mode,
                            uint32_t requestStart, int fcbToggle);
 
 // The clock button and the delay button over IEC-101 (after the dialog has
-// stopped timer 1, waited one poll period and emptied the input).
+// stopped the poll timer, waited one poll period and emptied the input).
 enum class IecExchangeResult {
   Confirmed,         // clock: the device confirmed; delay: measured and sent. Then Start.
   LinkStatusFailed,  // clock: Stop, "Ошибка при инициализации канала", Start;

@@ -70,7 +70,7 @@ struct Iec104Client::Worker {
   }
 
   // The t2 rule: an I-frame waits no longer than kAckWithinMs for its
-  // acknowledgement, also when fewer than 8 have come.
+  // acknowledgement, also when fewer than kAckEvery have come.
   void AcknowledgeWhenDue() {
     if (!stopping && oldestUnacknowledged >= 0 && clock.NowMs() - oldestUnacknowledged >= kAckWithinMs) Acknowledge();
   }

@@ -1,25 +1,25 @@
-// The monitor's IEC 60870-5-104 controlling station on its own worker
-// thread: STARTDT, interrogation, read or cyclic reception by poll mode,
-// acknowledgements (an S-frame every 8 I-frames and at the latest within
-// t2 of the oldest unacknowledged one), TESTFR answers, the clock command
-// on request and the STOPDT handshake with Stop.
+// The monitor's IEC 60870-5-104 controlling station on its own worker thread:
+// STARTDT, interrogation, read or cyclic reception by poll mode,
+// acknowledgements (an S-frame every kAckEvery I-frames and at the latest
+// within t2 of the oldest unacknowledged one), TESTFR answers, the clock
+// command on request and the STOPDT handshake with Stop.
 //
-// Threads. The worker owns the connection while it runs; the GUI thread
-// starts it, asks for the clock command and stops it. Three atomic flags
-// pass between them (stop request, finished, clock request); everything
-// else the worker hands over (the batch of values, the device time words,
-// last data type, cause, last IOA and the request-time text) is written
-// under one lock, which the GUI thread takes in TakeBatch and around its
-// request planner. The worker never waits for the GUI thread: the hooks it calls
-// must return at once (post to the GUI thread), and are called without
-// the lock. Stop raises the stop request and waits for the worker in
-// 100 ms steps (at most 51). A worker still running then is given up: Stop
-// tells it to finish and shuts the connection's sending side down before it
-// joins it, so that a send waiting for room fails at once; the worker leaves
-// without its end sequence and Stop closes the connection. The worker looks
-// at the finished flag between the APDUs it answers, and the sends of one
-// pass wait for room at most kSendBudgetMs in all, so that a station that
-// floods and stops reading holds neither it nor Stop.
+// Threads. The worker owns the connection while it runs; the GUI thread starts
+// it, asks for the clock command and stops it. Three atomic flags pass between
+// them (stop request, finished, clock request); everything else the worker
+// hands over (the batch of values, the device time words, last data type,
+// cause, last IOA and the request-time text) is written under one lock, which
+// the GUI thread takes in TakeBatch and around its request planner. The worker
+// never waits for the GUI thread: the hooks it calls must return at once (post
+// to the GUI thread), and are called without the lock. Stop raises the stop
+// request and waits for the worker in steps of kStopStepMs (at most
+// kStopSteps). A worker still running then is given up: Stop tells it to finish
+// and shuts the connection's sending side down before it joins it, so that a
+// send waiting for room fails at once; the worker leaves without its end
+// sequence and Stop closes the connection. The worker looks at the finished
+// flag between the APDUs it answers, and the sends of one pass wait for room at
+// most kSendBudgetMs in all, so that a station that floods and stops reading
+// holds neither it nor Stop.
 #pragma once
 
 #include <atomic>
@@ -42,8 +42,9 @@ namespace quenor {
 // What the worker is given at "Старт".
 struct Iec104Setup {
   uint16_t commonAddress = 1;
-  // The parser's poll mode, group, rows of mode 2 (the planner's first
-  // block), rows and group codes; its field sizes are always kIec104Sizes.
+  // The parser's poll mode, group, rows of kIecPollLinkLevel (the planner's
+  // first block), rows and group codes; its field sizes are always
+  // kIec104Sizes.
   IecParseSetup parse;
   uint32_t lastRegister = 0;    // the address the planner continues after
   int64_t pollPeriodMs = 500;
@@ -62,8 +63,9 @@ struct Iec104Batch {
   std::vector<uint8_t> answer;  // 0, 0, then the values (2 bytes per row)
   uint16_t timeWordA = 0;       // device time: milliseconds within the minute
   uint16_t timeWordB = 0;       // hour * 256 + minute
-  // The type of the last data ASDU (below 100, or 143), not of the
-  // command answers after it such as the interrogation's termination.
+  // The type of the last data ASDU (below kTypeInterrogation, or
+  // kTypePrivateSequence), not of the command answers after it such as the
+  // interrogation's termination.
   uint8_t lastDataType = 0;
   uint8_t cause = 0;            // of the last ASDU (flags masked off)
   uint32_t lastIoa = 0;
@@ -113,7 +115,8 @@ class Iec104Client {
 
   // Hooks, called on the worker thread without the lock; they must not
   // block (the dialog posts to the GUI thread).
-  // Poll mode 2: a batch is ready (the dialog runs its timer-1 handling).
+  // kIecPollLinkLevel: a batch is ready (the dialog handles it as a tick of
+  // its poll timer).
   std::function<void()> onBatch;
   // A message for the user ("Ошибка" caption); stopPolling: then run Stop.
   std::function<void(const std::string& text, bool stopPolling)> onMessage;

@@ -77,9 +77,9 @@ struct IecParseSetup {
   IecAsduSizes sizes;
   IecPollMode mode = kIecPollLinkLevel;
   uint8_t group = 0;            // 0 station, 1 to 16
-  uint16_t cyclicRowCount = 0;  // mode 2: rows from here on are not awaited
+  uint16_t cyclicRowCount = 0;  // kIecPollLinkLevel: rows from here on are not awaited
   RowTable rows;
-  GroupCodes groupCodes;        // a row without a code counts as 20 (no group)
+  GroupCodes groupCodes;        // a row without a code counts as kGroupNone
 };
 
 // What the parser writes: the values and arrival flags of the batch being
@@ -90,7 +90,7 @@ struct IecReception {
   bool newData = false;       // every awaited row has arrived
   uint16_t timeWordA = 0;     // device time: milliseconds within the minute
   uint16_t timeWordB = 0;     // hour octet (where the tag has one) * 256 + minute octet
-  uint8_t lastDataType = 4;   // type of the last ASDU below 100 or 143
+  uint8_t lastDataType = 4;   // type of the last ASDU below kTypeInterrogation or kTypePrivateSequence
   uint8_t type = 0;           // type of the last ASDU
   uint8_t cause = 0;          // cause of the last ASDU, flags masked off
   bool negative = false;      // ... with the negative-confirmation bit
@@ -111,8 +111,9 @@ size_t IecRowFlagCount(const RowTable& rows);
 // For each of the rows before the device-time rows: whether it belongs to
 // the run of consecutive addresses that starts at row 0.
 std::vector<bool> AddressRun(const RowTable& rows);
-// Marks the rows the poll does not await: rows of size 0; in mode 0 with a
-// group, rows of other groups; in mode 2, rows from cyclicRowCount on.
+// Marks the rows the poll does not await: rows of size 0; in kIecPollGroup
+// with a group, rows of other groups; in kIecPollLinkLevel, rows from
+// cyclicRowCount on.
 void PremarkRowFlags(const IecParseSetup& setup, IecRowFlags& flags);
 // Starts a collection: values 2 bytes of 0 per row, flags sized and
 // premarked, no new data.

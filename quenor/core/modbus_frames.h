@@ -58,11 +58,11 @@ std::vector<uint8_t> RtuBodyForTcp(const std::vector<uint8_t>& rtuFrame);
 
 // ---- replies -----------------------------------------------------------------
 
-// Checks a serial RTU frame and appends the reply: address, function, then
-// the data (functions other than 16: byte-count bytes from byte 3; 16: the
-// starting address and quantity); an exception reply becomes address,
-// function, 0, 0 with status 100 + code. A byte count beyond the frame's
-// data is a short reply (status 4).
+// Checks a serial RTU frame and appends the reply: address, function, then the
+// data (functions other than 16: byte-count bytes from byte 3; 16: the starting
+// address and quantity); an exception reply becomes address, function, 0, 0
+// with status kReplyExceptionBase + code. A byte count beyond the frame's data
+// is a short reply (kReplyNothing).
 ReplyStatus CheckRtuReply(const std::vector<uint8_t>& frame, std::vector<uint8_t>& reply,
                           ReplyFacts* facts = nullptr);
 

@@ -30,14 +30,13 @@ class SerialLink : public vqd::NamedSerialLink {
                  vqd::StreamBackend* stream);
 
   // Collects the reply, checks it and appends address, function and data to
-  // reply. Serial: everything queued now, then in 25 ms steps until nothing
-  // more arrives (50 ms more when nothing was queued at first). TCP: waits
-  // up to kTcpWaitMs for the reply and for the rest of a reply that comes
-  // in several segments, as the MBAP length field says; a reply that stays
-  // short is status 4. A TCP frame whose transaction identifier is not that
-  // of the last request sent answers an earlier request: it is passed over
-  // and the wait goes on. Bytes that follow a frame are kept for the next
-  // receive.
+  // reply. Serial: everything queued now, then in short pauses until nothing
+  // more arrives (a longer first pause when nothing was queued). TCP: waits up
+  // to kTcpWaitMs for the reply and for the rest of a reply that comes in
+  // several segments, as the MBAP length field says; a reply that stays short
+  // is kReplyNothing. A TCP frame whose transaction identifier is not that of
+  // the last request sent answers an earlier request: it is passed over and the
+  // wait goes on. Bytes that follow a frame are kept for the next receive.
   ReplyStatus ReceiveRtu(std::vector<uint8_t>& reply, vqd::StreamBackend* stream);
   ReplyStatus ReceiveAscii(std::vector<uint8_t>& reply, vqd::StreamBackend* stream);
 
@@ -47,8 +46,8 @@ class SerialLink : public vqd::NamedSerialLink {
   void EmptyInput(vqd::StreamBackend* stream = nullptr);
 
   // Collects a reply from the serial port: everything queued now, then in
-  // 25 ms steps until nothing more arrives (50 ms more when nothing was
-  // queued at first); at most kReplyCapacity bytes are kept, the rest is
+  // short pauses until nothing more arrives (a longer first pause when
+  // nothing was queued); at most kReplyCapacity bytes are kept, the rest is
   // read and dropped.
   std::vector<uint8_t> CollectReply();
 

@@ -51,9 +51,10 @@ using RowTable = std::vector<MonitorRow>;
 // The coefficient text of every row of the file, hidden rows included, in
 // file order; the shown rows come first.
 using DivisorList = std::vector<std::string>;
-// One GroupCode per RowTable row: 20 for no group, 20 + g for group g.
+// One GroupCode per RowTable row: kGroupNone for no group, kGroupNone + g
+// for group g.
 using GroupCodes = std::vector<uint8_t>;
-// 42 bytes; entry i is 1 when quantity i is present.
+// Entry i is 1 when quantity i is present.
 using PresentFlags = std::array<uint8_t, 42>;
 // Phase voltage, line voltage, current, phase power, three-phase power:
 // physical units per code.
@@ -74,7 +75,7 @@ ScaleFactors ScaleFactorsFor(double nominalVoltage, double nominalCurrent);
 // literal constants it has always used.
 ScaleFactors DefaultScaleFactors();
 
-// All 42 entries 1, as the main dialog starts.
+// Every entry 1, as the main dialog starts.
 PresentFlags AllPresent();
 // Entries 0 to 40 from the rows' quantities (entry 41 stays as it was);
 // a 3-wire network then loses the per-phase and zero-sequence quantities.

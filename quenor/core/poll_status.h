@@ -13,7 +13,7 @@ namespace quenor {
 
 // ---- the statuses ------------------------------------------------------------
 
-// The status byte of the monitor's receive operations: 0 accepts the
+// The status byte of the monitor's receive operations: kReplyOk accepts the
 // reply, any other stops polling, with PollStatusText's text where it has
 // one. It is a byte because some statuses are computed: an exception
 // reply's is kReplyExceptionBase + its code (modulo 256), and a refused IEC
@@ -56,11 +56,12 @@ inline constexpr ReplyStatus kReplyNoLink = 255;
 // ---- their texts ------------------------------------------------------------
 
 // The text shown (caption kErrorCaption) when polling stops on status;
-// empty for the statuses that stop it silently (6, 7, 229, 255, ...).
+// empty for the statuses that stop it silently (kReplyUnexpected,
+// kReplyShort, kReplySingleE5, kReplyNoLink, ...).
 std::string PollStatusText(ReplyStatus status);
 
-// The text of a refused IEC command: the refusal statuses 44, 45 and 47
-// have their own; every other status gives otherText.
+// The text of a refused IEC command: kReplyUnknownType, kReplyUnknownCause
+// and kReplyUnknownIoa have their own; every other status gives otherText.
 std::string IecRefusalText(ReplyStatus status, const char* otherText);
 
 // ---- the messages --------------------------------------------------------------

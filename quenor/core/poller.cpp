@@ -146,7 +146,7 @@ PollAnswer Iec101Poller::Receive(const PollRequest& r, uint32_t& lastRegister) {
 }
 
 // After an activation termination a new interrogation (Start without the
-// link's initialisation), otherwise a read (mode 1) or a class-2 request.
+// link's initialisation), otherwise a read (kIecPollRead) or a class-2 request.
 PollSent Iec101Poller::Send(const PollRequest& r) {
   if (!port_.IsOpen()) return PollSent::Sent;
   link_.SetPort(&port_);

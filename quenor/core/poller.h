@@ -115,7 +115,7 @@ class Poller {
   virtual PollAnswer Receive(const PollRequest& r, uint32_t& lastRegister) = 0;
   // A tick's request.
   virtual PollSent Send(const PollRequest& r) = 0;
-  // The clock button, after timer 1 was stopped and one poll period
+  // The clock button, after the poll timer was stopped and one poll period
   // waited; a serial protocol's port is open.
   virtual ClockOutcome SyncClock(const PollRequest& r, const ClockWrite& write) = 0;
 };

@@ -28,7 +28,7 @@ struct Readings {
   // Sequence currents, amperes.
   double i1 = 0;
   double i2 = 0;
-  // Type identifier of the last IEC ASDU; 143 before any.
+  // Type identifier of the last IEC ASDU; kTypePrivateSequence before any.
   uint8_t lastAsduType = 143;
 };
 

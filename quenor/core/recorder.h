@@ -34,7 +34,8 @@ std::string RecordFileName(const vqd::UtcTime& t);
 // The first column of a record line. The computer's UTC time
 // "hh:mm:ss,d\t" (tenths); the device time "hh:mm:ss,ss\t" when the rows
 // have a "Время (tms)" row, except for an IEC 60870-5-101 device (port-1
-// protocol 1) whose last ASDU carried no time tag (type 9 or 21).
+// protocol vqd::kProtocolIec) whose last ASDU carried no time tag (type 9
+// or 21).
 std::string PcTimeColumn(const vqd::UtcTime& t);
 std::string DeviceTimeColumn(const Readings& readings);
 std::string RecordTimeColumn(const MonitorConfig& config, const Readings& readings, const vqd::UtcTime& now);
@@ -86,7 +87,7 @@ class RecordCountdown {
   // Starts from the duration text; false (not running) when the text is
   // wrong. The remaining text starts as the duration text.
   bool Start(const std::string& durationText);
-  // A tick of the 500 ms timer: true when the time is up (the run ends; the
+  // A tick of the record timer: true when the time is up (the run ends; the
   // remaining text reads "00 : 00 : 00"), else the remaining text
   // "hh : mm : ss" counts down.
   bool Tick();

@@ -4,7 +4,7 @@
 // IEC-101 runs on the GUI thread like MODBUS: Start initialises the link
 // and sends the interrogation, every tick takes the link's answer and sends
 // the next request. IEC-104 runs on the client's worker thread: Start hands
-// it the connection, timer 1 takes its batches in the interrogation and
+// it the connection, the poll timer takes its batches in the interrogation and
 // read modes, and in the cyclic mode the worker's hand-over runs the tick.
 // What the worker reports reaches the GUI thread as posted calls; Stop
 // drops those of a run it ends before it joins the worker.
@@ -76,7 +76,7 @@ void CQuenorDlg::PostForRun(uint64_t run, std::function<void()> fn) {
 }
 
 void CQuenorDlg::SetIec104Hooks(uint64_t run) {
-  // Cyclic mode: the batch is handled at once, as a tick of timer 1.
+  // Cyclic mode: the batch is handled at once, as a tick of the poll timer.
   m_iec104.onBatch = [this, run] {
     PostForRun(run, [this] {
       if (m_bPolling) OnPollTimer();

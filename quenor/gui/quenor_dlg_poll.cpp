@@ -1,6 +1,6 @@
-// The poll cycle: Start opens the port or connects and sends the first
-// request, every tick of timer 1 takes the answer of the request before and
-// sends the next one, Stop ends it. The recorder writes every complete pass.
+// The poll cycle: Start opens the port or connects and sends the first request,
+// every tick of the poll timer takes the answer of the request before and sends
+// the next one, Stop ends it. The recorder writes every complete pass.
 #include <QLineEdit>
 
 #include "common/core/clock.h"

@@ -9,7 +9,7 @@ namespace vqd::sim {
 DisplaySim::DisplaySim(DisplayConfig config, const dorvane::DisplayProfile& profile)
     : config_(config), profile_(profile), startMs_(GetClock().NowMs()) {
   // The unit leaves the factory with every screen as the configurator
-  // starts them, all screens in use and 3 s per screen.
+  // starts them, all screens in use, each for the indication time below.
   layout_.screenCount = profile_.frame.screens;
   layout_.timeS = 3;
   for (int s = 0; s < profile_.frame.screens; ++s)

@@ -20,7 +20,8 @@ struct IecStationConfig {
   // Type of the measured values: 9, 21, 34 or 143.
   uint8_t dataType = quenor::kTypeMeasuredNormalized;
   int objectsPerAsdu = 10;
-  // Interrogation group code (20 + g) per register of the map; missing: 20.
+  // Interrogation group code (quenor::kGroupNone + g) per register of the
+  // map; missing: kGroupNone.
   std::vector<uint8_t> groupCodes;
   // Faults: confirmations carry the negative bit; commands are refused with
   // this cause (44 to 47) and the negative bit.

@@ -35,8 +35,8 @@ struct ModbusRegister {
 };
 
 // The register map of a transducer model's built-in table (names as the
-// configurator shows them), 4991 by default: voltages, currents, powers,
-// frequency, averages and the device time.
+// configurator shows them), of the default model unless one is named:
+// voltages, currents, powers, frequency, averages and the device time.
 std::vector<ModbusRegister> BuiltInRegisterMap(unsigned model = 4991);
 
 struct ModbusSlaveConfig {

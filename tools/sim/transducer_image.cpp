@@ -51,7 +51,7 @@ mirtal::Configuration FactoryConfiguration(unsigned model, bool serviceMode, boo
   c.ratioBlock = vqd::DefaultRatioBlock();
   if (c.mappedModel) {
     c.reverseFlags.assign(mirtal::kMappedRecordCount, 0);
-    // One record per template row 0..29.
+    // One record for each of the first kMappedRecordCount template rows.
     for (int r = 0; r < mirtal::kMappedRecordCount; ++r) {
       AddSetpoints(c.setpoints, c.registers.templates[static_cast<size_t>(r)].name);
     }
