@@ -30,8 +30,8 @@ using namespace vqd::gui;
 
 namespace {
 
-// Nominal codes: 5000 is a register's nominal value, 1000 that of a power
-// factor; the frequency row shows ten times its nominal.
+// The codes that stand for a register's nominal value and for a power
+// factor of one; the frequency row shows ten times its nominal.
 constexpr double kNominalCode = 5000;
 constexpr double kPowerFactorNominalCode = 1000;
 constexpr double kFrequencyFactor = 10;

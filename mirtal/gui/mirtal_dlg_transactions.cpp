@@ -2,9 +2,9 @@
 // "Запись" and the clock synchronisation. Each handler opens the PC port
 // when it is closed, wakes the transducer, sends one request, starts its
 // timers and returns to the event loop; the reply is taken and judged when
-// the reply time-out (timer 1) ends. Timer 2 moves the progress bar and ends
-// the transaction when the bar is full; timer 3 marks the end of the
-// transducer's service mode.
+// the reply time-out (kReplyTimer) ends. The progress timer moves the bar
+// and ends the transaction when the bar is full; the service-mode timer
+// marks the end of the transducer's service mode.
 //
 // The port is closed by every ending that reports a failure, by the clock's
 // result, and otherwise by the full progress bar.
