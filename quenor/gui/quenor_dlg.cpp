@@ -47,9 +47,9 @@ constexpr char kCyclicCaption[] = "Циклический прием данны�
 // The value of the text that Enter rewrites.
 constexpr double kInternalValue = 244.140625;
 
-// The line mode the dialog starts with: 9600 baud, no parity, 7 data bits,
-// 2 stop bits.
-constexpr uint8_t kStartLineMode = 0x15;
+// The line mode the dialog starts with: the transducer's first port as it
+// leaves the factory.
+constexpr uint8_t kStartLineMode = vqd::kPort1DefaultLineMode;
 
 struct Reading {
   int id;

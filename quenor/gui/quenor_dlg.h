@@ -264,7 +264,7 @@ class CQuenorDlg : public vqd::gui::Dialog {
   quenor::Iec104Setup Iec104WorkerSetup();
   // Ends the IEC-104 worker and closes its connection.
   void StopIec104Worker();
-  // Whether Start's timer 1 runs (not for IEC-104 in link-level mode).
+  // Whether Start runs the poll timer (not for IEC-104 in link-level mode).
   bool PollTimerRuns(int protocol) const;
   // The IEC poll mode of the radios (link-level when none is set) and the
   // interrogation group of the combo.
@@ -281,7 +281,7 @@ class CQuenorDlg : public vqd::gui::Dialog {
   // The serial port is needed and not open: its message, and the dialog
   // shows polling stopped.
   bool PortClosedForExchange();
-  // Timer 1 stopped and one poll period waited: the device has answered the
+  // The poll timer stopped and one poll period waited: the device has answered the
   // last request before a clock or delay exchange.
   void SuspendPolling();
   // Stop, then the text (none when empty) with the caption "Ошибка".
