@@ -19,6 +19,8 @@
 #include <QRegularExpressionValidator>
 #include <qdrawutil.h>
 
+#include <algorithm>
+
 #include "common/gui/application.h"
 #include "common/gui/data_exchange.h"
 #include "common/gui/ui_seam.h"
@@ -102,8 +104,12 @@ void Dialog::BuildControls() {
     if (ctl.Has(kDisabled)) w->setEnabled(false);
     controls_.push_back(w);
     widgetIndex_.insert(w, i);
-    if (ctl.id != IDC_STATIC && !index_.count(ctl.id)) index_[ctl.id] = i;
+    if (ctl.id != IDC_STATIC) index_.emplace_back(ctl.id, i);
   }
+  // The first control of an id is the one it names.
+  std::stable_sort(index_.begin(), index_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  index_.erase(std::unique(index_.begin(), index_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+               index_.end());
   for (size_t i = 0; i < controls_.size(); ++i) {
     const ControlEntry& ctl = template_.controls[i];
     if (ctl.kind == ControlKind::Spin && ctl.Has(kAutoBuddy) && i > 0)
@@ -271,8 +277,8 @@ void Dialog::OnButtonClicked(int index) {
 // ---- controls ---------------------------------------------------------------
 
 int Dialog::IndexOf(int id) const {
-  const auto it = index_.find(id);
-  return it == index_.end() ? -1 : static_cast<int>(it->second);
+  const auto it = std::lower_bound(index_.begin(), index_.end(), id, [](const auto& e, int v) { return e.first < v; });
+  return it == index_.end() || it->first != id ? -1 : static_cast<int>(it->second);
 }
 
 QWidget* Dialog::Item(int id) const {
