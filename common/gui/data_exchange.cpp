@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "common/gui/edit_painter.h"
 #include "common/gui/ui_seam.h"
 
 namespace vqd::gui {
@@ -78,7 +79,7 @@ QString ControlText(DataExchange& dx, QWidget* control, int id) {
 template <class Shows, class Make>
 void WriteIfChanged(DataExchange& dx, QWidget* control, int id, Shows shows, Make make) {
   if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-    if (!shows(edit->text())) edit->setText(make());
+    if (!shows(edit->text())) SetEditText(edit, make());
     return;
   }
   Dialog& d = dx.GetDialog();

@@ -23,6 +23,7 @@
 
 #include "common/gui/application.h"
 #include "common/gui/data_exchange.h"
+#include "common/gui/edit_painter.h"
 #include "common/gui/ui_seam.h"
 
 namespace vqd::gui {
@@ -320,7 +321,7 @@ void Dialog::SetDlgItemText(int id, const QString& text) {
   if (auto* e = qobject_cast<QLineEdit*>(w)) {
     // The platform's edit reports a change for every text it is given.
     if (e->text() == text) SendCommand(id, EN_CHANGE);
-    else e->setText(text);
+    else SetEditText(e, text);
   } else if (auto* l = qobject_cast<QLabel*>(w)) {
     l->setText(text);
   } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {

@@ -18,13 +18,25 @@
 // and the first after a change of size, font or style, is the edit's own,
 // so that the positions it keeps for the mouse and the cursor are those of
 // the text it shows.
+//
+// A new text repaints only what changes: SetEditText gives such an edit its
+// text and repaints it from the first character that differs to the right
+// end of its line (the glyphs before it stay where they were, the same
+// pixels). The edit itself would repaint all of it, panel and every glyph,
+// for every new reading.
 #pragma once
 
 class QLineEdit;
+class QString;
 
 namespace vqd::gui {
 
 void PaintPlainTextDirectly(QLineEdit* edit);
+
+// QLineEdit::setText, repainting the part that changes of an edit that
+// paints its plain text directly; the data exchange and SetDlgItemText
+// set the texts of edits with it.
+void SetEditText(QLineEdit* edit, const QString& text);
 
 // Whether the edit's last paint drew its text directly (tests).
 bool PaintedTextDirectly(const QLineEdit* edit);

@@ -1,13 +1,17 @@
 // Read-only edits that draw their plain texts directly look exactly as the
-// edits draw them themselves, pixel for pixel, and leave everything else to
-// the edit.
+// edits draw them themselves, pixel for pixel, leave everything else to the
+// edit, and repaint only what a new text changes.
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPalette>
 #include <QRegularExpression>
-#include <functional>
+#include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "common/gui/dialog_units.h"
 #include "common/gui/edit_painter.h"
@@ -143,6 +147,85 @@ TEST_F(EditPainterTest, LeavesToTheEditWhatItDrawsOtherwise) {
   for (QLineEdit* e : {direct_, own_}) e->setFont(shaped);
   SamePictures(QStringLiteral("shaped"));
   EXPECT_FALSE(SamePictures(QStringLiteral("shaped again")));
+}
+
+// The areas an edit is asked to repaint.
+class PaintAreas : public QObject {
+ public:
+  explicit PaintAreas(QWidget* w) : QObject(w) { w->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) areas.push_back(static_cast<QPaintEvent*>(e)->rect());
+    return false;
+  }
+  std::vector<QRect> areas;
+};
+
+TEST_F(EditPainterTest, ANewTextRepaintsWhatChangedOnTheWindow) {
+  own_->move(0, 100);
+  own_->setFocusPolicy(Qt::NoFocus);
+  window_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+  PaintAreas painted(direct_);
+  // What the window shows of the direct edit, as its backing store holds
+  // it, is the picture of the whole edit painted afresh, and (without the
+  // focus, which the other has not) the edit's own picture of the text.
+  const auto shown = [&](const QString& text) {
+    painted.areas.clear();
+    SetEditText(direct_, text);
+    own_->setText(text);
+    QTest::qWait(1);
+    QCoreApplication::processEvents();
+    QRect area;
+    for (const QRect& r : painted.areas) area |= r;
+    const QImage window = window_.screen()->grabWindow(window_.winId()).toImage();
+    const QImage mine = window.copy(direct_->geometry()).convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(mine == direct_->grab().toImage().convertToFormat(QImage::Format_RGB32)) << text.toStdString();
+    if (!direct_->hasFocus()) {
+      EXPECT_TRUE(mine == own_->grab().toImage().convertToFormat(QImage::Format_RGB32)) << text.toStdString();
+    }
+    return area;
+  };
+  const int whole = direct_->width();
+  // An absent quantity: black on black.
+  QPalette black = direct_->palette();
+  for (auto role : {QPalette::Base, QPalette::Text}) black.setColor(role, Qt::black);
+  for (int pass = 0; pass < 3; ++pass) {
+    const bool focus = pass == 1;
+    if (focus) direct_->setFocus();
+    else direct_->clearFocus();
+    if (pass == 2) {
+      for (QLineEdit* e : {direct_, own_}) e->setPalette(black);
+    }
+    shown(QStringLiteral("57.735"));
+    shown(QStringLiteral("57.735 "));  // the edit's own paint, once
+    shown(QStringLiteral("57.741"));   // and its positions taken over
+    // A change in the last digits repaints them, not the panel or the
+    // digits before.
+    const auto startsAfter = [&](const QRect& area, const char* kept) {
+      return area.left() >= direct_->fontMetrics().horizontalAdvance(QString::fromLatin1(kept));
+    };
+    QRect area = shown(QStringLiteral("57.746"));
+    EXPECT_TRUE(startsAfter(area, "57.7")) << focus;
+    EXPECT_TRUE(PaintedTextDirectly(direct_));
+    area = shown(QStringLiteral("57.7"));
+    EXPECT_TRUE(startsAfter(area, "57.")) << focus;
+    EXPECT_LT(area.height(), direct_->height() - 2) << focus;
+    // A change at the start repaints the line.
+    area = shown(QStringLiteral("157.7"));
+    EXPECT_LT(area.left(), whole / 8) << focus;
+    // Texts the edit draws itself, and back.
+    const QStringList texts = {
+        QStringLiteral("-0.001"),  QStringLiteral("12 : 34 : 56.78"), QStringLiteral("12 : 34 : 57.01"),
+        QStringLiteral(""),        QStringLiteral("1"),               QStringLiteral("Uф.cp"),
+        QStringLiteral("Uф.cq"),   QStringLiteral("1234567890123456789012345"),
+        QStringLiteral("1234567890123456789012346"),                  QStringLiteral("100.000"),
+        QStringLiteral("100.001"), QStringLiteral("j/j/j/j"),         QStringLiteral("j/j/j/jj"),
+        QStringLiteral("(|g|)"),   QStringLiteral("(|g|)_"),          QStringLiteral("100.002")};
+    for (const QString& t : texts) shown(t);
+  }
+  // A selection is the edit's to paint: its whole picture.
+  direct_->setSelection(0, 2);
+  EXPECT_EQ(shown(QStringLiteral("100.003")).width(), whole);
 }
 
 }  // namespace
