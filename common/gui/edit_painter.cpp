@@ -223,7 +223,7 @@ class DirectTextPainter : public QObject {
     qsizetype same = 0;
     while (same < shown.size() && same < text.size() && shown[same] == text[same]) ++same;
     qreal x = 0;
-    WalkText(*glyphs_, shown.left(same), [&](size_t k, qreal) { x += glyphs_->advance[k]; });
+    for (qsizetype i = 0; i < same; ++i) x += glyphs_->advance[shown[i].unicode() - kFirstChar];
     const qreal baseline = LineRect(*glyphs_, primedContents_).top() + glyphs_->ascent;
     QRect area = primedContents_;
     area.setLeft(std::max(area.left(), qFloor(area.left() + kHorizontalMargin + x) - glyphs_->leftReach));
