@@ -207,8 +207,8 @@ class DirectTextPainter : public QObject {
 
   // The part of the edit that a change of its text to text changes, when
   // the edit shows its present text and will show text directly: from the
-  // first character that differs to the right end of its line, as high as
-  // the glyphs of both texts reach. Nothing when all of it is to be
+  // first character that differs to the end of the longer text's glyphs,
+  // as high as the glyphs of both texts reach. Nothing when all of it is to be
   // repainted.
   std::optional<QRect> ChangedArea(const QString& text) {
     if (!glyphs_ || !primed_ || !glyphs_->unshaped || !edit_->isVisible() || !edit_->updatesEnabled() || !PlainEdit())
@@ -226,7 +226,11 @@ class DirectTextPainter : public QObject {
     for (qsizetype i = 0; i < same; ++i) x += glyphs_->advance[shown[i].unicode() - kFirstChar];
     const qreal baseline = LineRect(*glyphs_, primedContents_).top() + glyphs_->ascent;
     QRect area = primedContents_;
-    area.setLeft(std::max(area.left(), qFloor(area.left() + kHorizontalMargin + x) - glyphs_->leftReach));
+    const int textLeft = area.left() + kHorizontalMargin;
+    area.setLeft(std::max(area.left(), qFloor(textLeft + x) - glyphs_->leftReach));
+    // Right of the longer text's last glyph, the line shows its panel
+    // before and after the change alike.
+    area.setRight(std::min(area.right(), qCeil(textLeft + std::max(before->width, after->width)) + glyphs_->rightReach));
     // The glyphs' boxes above and below the baseline are those of their
     // pictures' rows.
     area.setTop(std::max(area.top(), qFloor(baseline + std::min(before->top, after->top))));

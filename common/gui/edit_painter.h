@@ -20,9 +20,9 @@
 // the text it shows.
 //
 // A new text repaints only what changes: SetEditText gives such an edit its
-// text and repaints it from the first character that differs to the right
-// end of its line (the glyphs before it stay where they were, the same
-// pixels). The edit itself would repaint all of it, panel and every glyph,
+// text and repaints it from the first character that differs to the end
+// of the longer text's glyphs, old or new (the glyphs before it stay where
+// they were, the same pixels). The edit itself would repaint all of it, panel and every glyph,
 // for every new reading.
 #pragma once
 

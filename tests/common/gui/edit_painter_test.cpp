@@ -209,6 +209,8 @@ TEST_F(EditPainterTest, ANewTextRepaintsWhatChangedOnTheWindow) {
     EXPECT_TRUE(PaintedTextDirectly(direct_));
     area = shown(QStringLiteral("57.7"));
     EXPECT_TRUE(startsAfter(area, "57.")) << focus;
+    // It ends where the longer text's glyphs end, not at the edit's end.
+    EXPECT_LT(area.right(), direct_->fontMetrics().horizontalAdvance(QStringLiteral("57.746")) + 12) << focus;
     EXPECT_LT(area.height(), direct_->height() - 2) << focus;
     // A change at the start repaints the line.
     area = shown(QStringLiteral("157.7"));
