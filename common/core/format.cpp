@@ -1,6 +1,9 @@
 #include "common/core/format.h"
 
+#include <array>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -9,36 +12,50 @@
 
 namespace vqd {
 
+namespace {
+
+// Whether the exact decimal expansion of a finite value is a 5 right after
+// the kept decimals and nothing beyond: a double m x 2^-k with m odd and
+// k > 0 has exactly k fractional digits, the last of them 5, so that is the
+// case exactly when k is one more than the decimals kept.
+bool IsTie(double value, int decimals) {
+  if (value == 0) return false;
+  int exponent = 0;
+  const double fraction = std::frexp(std::fabs(value), &exponent);
+  const auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
+  return 53 - exponent - std::countr_zero(mantissa) == decimals + 1;
+}
+
+}  // namespace
+
 std::string FormatFixed(double value, int decimals) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
   if (decimals < 0) decimals = 0;
   // to_chars gives the exact value correctly rounded (ties to even) without
-  // locale. Only an exact tie differs from the away-from-zero rule; a tie
-  // shows as "5" followed by zeros in the exact expansion, which for a double
-  // ends within 1100 fractional digits.
+  // locale. Only an exact tie differs from the away-from-zero rule.
+  if (!IsTie(value, decimals)) {
+    // The integer part of a double has at most 309 digits.
+    constexpr int kStackDecimals = 40;
+    std::array<char, 320 + kStackDecimals> small;
+    std::vector<char> large;
+    char* first = small.data();
+    char* last = first + small.size();
+    if (decimals > kStackDecimals) {
+      large.resize(static_cast<size_t>(decimals) + 320);
+      first = large.data();
+      last = first + large.size();
+    }
+    const auto res = std::to_chars(first, last, value, std::chars_format::fixed, decimals);
+    return std::string(first, res.ptr);
+  }
+  // The tie's exact expansion, which for a double ends within 1100
+  // fractional digits.
   const int exactDigits = decimals + 1100;
   std::vector<char> buf(static_cast<size_t>(exactDigits) + 400);
-  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, exactDigits);
-  std::string exact(buf.data(), res.ptr);
+  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, exactDigits);
+  const std::string exact(buf.data(), res.ptr);
   const size_t point = exact.find('.');
-  bool tie = false;
-  if (point != std::string::npos && point + static_cast<size_t>(decimals) + 1 < exact.size()) {
-    const size_t d = point + static_cast<size_t>(decimals) + 1;
-    if (exact[d] == '5') {
-      tie = true;
-      for (size_t i = d + 1; i < exact.size(); ++i) {
-        if (exact[i] != '0') {
-          tie = false;
-          break;
-        }
-      }
-    }
-  }
-  if (!tie) {
-    res = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
-    return std::string(buf.data(), res.ptr);
-  }
   // Truncate after the kept digits and add one unit in the last place to
   // the magnitude.
   std::string s = exact.substr(0, point + static_cast<size_t>(decimals) + (decimals > 0 ? 1 : 0));

@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "common/gui/edit_painter.h"
 #include "common/gui/ui_seam.h"
 
 namespace vqd::gui {
@@ -63,46 +64,65 @@ bool ParseDialogInt(const QString& text, bool isSigned, long long& value) {
   return true;
 }
 
-void DDX_Text(DataExchange& dx, int id, QString& value) {
-  dx.PrepareCtrl(id);
+namespace {
+
+// A binding's control text: an edit's straight from the edit (the dialogs
+// exchange dozens of them at every poll), any other control's as the
+// dialog reads it.
+QString ControlText(DataExchange& dx, QWidget* control, int id) {
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
+  return dx.GetDialog().GetDlgItemText(id);
+}
+
+// Writes a text that differs from the control's, so an unchanged control
+// raises nothing; shows tells whether the control shows it already.
+template <class Shows, class Make>
+void WriteIfChanged(DataExchange& dx, QWidget* control, int id, Shows shows, Make make) {
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+    if (!shows(edit->text())) SetEditText(edit, make());
+    return;
+  }
   Dialog& d = dx.GetDialog();
+  if (!shows(d.GetDlgItemText(id))) d.SetDlgItemText(id, make());
+}
+
+}  // namespace
+
+void DDX_Text(DataExchange& dx, int id, QString& value) {
+  QWidget* control = dx.PrepareCtrl(id);
   if (dx.m_bSaveAndValidate) {
-    value = d.GetDlgItemText(id);
-  } else if (d.GetDlgItemText(id) != value) {
-    // Written only when it differs, so an unchanged edit raises nothing.
-    d.SetDlgItemText(id, value);
+    value = ControlText(dx, control, id);
+  } else {
+    WriteIfChanged(dx, control, id, [&](const QString& shown) { return shown == value; }, [&] { return value; });
   }
 }
 
 void DDX_Text(DataExchange& dx, int id, std::string& value) {
-  if (!dx.m_bSaveAndValidate) {
-    // An unchanged text is told from the UTF-8 bytes as they are: the
-    // dialogs exchange dozens of texts at every poll.
-    dx.PrepareCtrl(id);
-    Dialog& d = dx.GetDialog();
-    if (!QAnyStringView::equal(d.GetDlgItemText(id), QUtf8StringView(value))) d.SetDlgItemText(id, FromUtf8(value));
-    return;
+  QWidget* control = dx.PrepareCtrl(id);
+  // Texts are compared with the UTF-8 bytes as they are, without a copy.
+  const auto shows = [&](const QString& shown) { return QAnyStringView::equal(shown, QUtf8StringView(value)); };
+  if (dx.m_bSaveAndValidate) {
+    const QString text = ControlText(dx, control, id);
+    if (!shows(text)) value = ToUtf8(text);
+  } else {
+    WriteIfChanged(dx, control, id, shows, [&] { return FromUtf8(value); });
   }
-  QString text;
-  DDX_Text(dx, id, text);
-  value = ToUtf8(text);
 }
 
 namespace {
 
 void ExchangeNumber(DataExchange& dx, int id, long long& value, bool isSigned, long long max, const QString& message) {
-  dx.PrepareCtrl(id);
-  Dialog& d = dx.GetDialog();
+  QWidget* control = dx.PrepareCtrl(id);
   if (dx.m_bSaveAndValidate) {
     long long parsed = 0;
-    if (!ParseDialogInt(d.GetDlgItemText(id), isSigned, parsed) || parsed > max) {
+    if (!ParseDialogInt(ControlText(dx, control, id), isSigned, parsed) || parsed > max) {
       dx.ShowMessage(message);
       dx.Fail();
     }
     value = parsed;
   } else {
     const QString text = QString::number(value);
-    if (d.GetDlgItemText(id) != text) d.SetDlgItemText(id, text);
+    WriteIfChanged(dx, control, id, [&](const QString& shown) { return shown == text; }, [&] { return text; });
   }
 }
 

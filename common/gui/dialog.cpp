@@ -19,8 +19,11 @@
 #include <QRegularExpressionValidator>
 #include <qdrawutil.h>
 
+#include <algorithm>
+
 #include "common/gui/application.h"
 #include "common/gui/data_exchange.h"
+#include "common/gui/edit_painter.h"
 #include "common/gui/ui_seam.h"
 
 namespace vqd::gui {
@@ -109,8 +112,12 @@ void Dialog::BuildControls() {
     if (ctl.Has(kDisabled)) w->setEnabled(false);
     controls_.push_back(w);
     widgetIndex_.insert(w, i);
-    if (ctl.id != IDC_STATIC && !index_.count(ctl.id)) index_[ctl.id] = i;
+    if (ctl.id != IDC_STATIC) index_.emplace_back(ctl.id, i);
   }
+  // The first control of an id is the one it names.
+  std::stable_sort(index_.begin(), index_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  index_.erase(std::unique(index_.begin(), index_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+               index_.end());
   for (size_t i = 0; i < controls_.size(); ++i) {
     const ControlEntry& ctl = template_.controls[i];
     if (ctl.kind == ControlKind::Spin && ctl.Has(kAutoBuddy) && i > 0)
@@ -278,8 +285,8 @@ void Dialog::OnButtonClicked(int index) {
 // ---- controls ---------------------------------------------------------------
 
 int Dialog::IndexOf(int id) const {
-  const auto it = index_.find(id);
-  return it == index_.end() ? -1 : static_cast<int>(it->second);
+  const auto it = std::lower_bound(index_.begin(), index_.end(), id, [](const auto& e, int v) { return e.first < v; });
+  return it == index_.end() || it->first != id ? -1 : static_cast<int>(it->second);
 }
 
 QWidget* Dialog::Item(int id) const {
@@ -321,7 +328,7 @@ void Dialog::SetDlgItemText(int id, const QString& text) {
   if (auto* e = qobject_cast<QLineEdit*>(w)) {
     // The platform's edit reports a change for every text it is given.
     if (e->text() == text) SendCommand(id, EN_CHANGE);
-    else e->setText(text);
+    else SetEditText(e, text);
   } else if (auto* l = qobject_cast<QLabel*>(w)) {
     l->setText(text);
   } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {

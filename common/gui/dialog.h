@@ -274,7 +274,9 @@ class Dialog : public QDialog, public vqd::TimerTarget {
   int lockout_ = 0;
   int defId_ = IDOK;
   std::vector<QWidget*> controls_;
-  std::map<int, size_t> index_;            // id -> template index (first)
+  // (id, template index of the first control with it), sorted by id: the
+  // dialogs look controls up by id dozens of times at every poll.
+  std::vector<std::pair<int, size_t>> index_;
   QHash<const QObject*, size_t> widgetIndex_;
   std::map<int, EnableSource> enableSource_;
   std::vector<Binding> map_;

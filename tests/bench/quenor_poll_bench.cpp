@@ -13,24 +13,34 @@
 // against the one set and the drift over the run, the worst pass, the CPU
 // of this process (the monitor) and of the independent client per wall
 // second and their ratio, the pixels painted per pass (the paint events'
-// areas, summed over the widgets), and the X server's CPU.
+// areas, summed over the widgets), and the X server's CPU. The CPU of all
+// three is taken over the same window: from the end of the first passes
+// (the warm-up: first paints, caches filled) to the end of the last, read
+// from the scheduler's accounts in nanoseconds. The independent client's
+// figure is small (a tenth of a millisecond per request) and moves with
+// the load of the machine, so every transport runs several times and the
+// targets are judged on the medians.
 //
-//   quenor_poll_bench [passes] [rtu|tcp]   (default 2000 passes, both runs)
+//   quenor_poll_bench [passes] [rtu|tcp] [runs]
+//   (default 2000 passes, both transports, 3 runs each)
 //
 // VQD_BENCH_PLATFORM=offscreen keeps it off the X server.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMetaEnum>
 #include <QPaintEvent>
 #include <QTest>
 #include <QTimer>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +49,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,6 +76,8 @@ using quenor::kModbusTcpPort;
 constexpr double kTcpCpuTarget = 0.01;  // of one core
 constexpr double kPeerRatioTarget = 10;
 constexpr char kRtuBaud[] = "19200";
+// Passes before the CPU window opens.
+constexpr uint64_t kWarmUpPasses = 20;
 
 double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
@@ -80,20 +94,25 @@ double WallSeconds() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// CPU seconds another process has used so far; 0 when it cannot be told.
+// CPU seconds a process has used so far, all its threads, from the
+// scheduler's accounts (nanoseconds); -1 when it cannot be told.
 double ProcessCpuSeconds(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream rest(stat.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  // After the name: state, then fields 4..13, then utime and stime.
-  for (int i = 3; i <= 13 && rest >> field; ++i) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (!dir) return -1;
+  unsigned long long ns = 0;
+  bool any = false;
+  while (const dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream f(tasks + "/" + e->d_name + "/schedstat");
+    unsigned long long onCpu = 0;
+    if (f >> onCpu) {
+      ns += onCpu;
+      any = true;
+    }
   }
-  rest >> utime >> stime;
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  closedir(dir);
+  return any ? static_cast<double>(ns) / 1e9 : -1;
 }
 
 pid_t Spawn(const std::vector<std::string>& args, int stdoutFd) {
@@ -211,6 +230,7 @@ class Peer {
     pid_ = -1;
     return std::sscanf(text.c_str(), "cpu %lf wall %lf replies %ld missed %ld", &cpu, &wall, &replies, &missed) == 4;
   }
+  pid_t Pid() const { return pid_; }
   ~Peer() {
     if (pid_ > 0) {
       close(out_);
@@ -236,6 +256,46 @@ class PaintCounter : public QObject {
   double pixels = 0;
 };
 
+// With VQD_BENCH_BREAKDOWN=1, where the monitor's main thread spends its
+// CPU: the events it handles at the top level of the event loop (the poll
+// timer's tick, the window's repaint, ...), by kind, and what it does
+// besides them (the event loop's own work, the X connection's events);
+// then the process's other threads.
+class TimedApplication : public QApplication {
+ public:
+  TimedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+  bool notify(QObject* receiver, QEvent* event) override {
+    const bool timed = timing && depth_ == 0;
+    const double t0 = timed ? ThreadCpuSeconds() : 0;
+    ++depth_;
+    const bool handled = QApplication::notify(receiver, event);
+    --depth_;
+    if (timed) {
+      std::string kind = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type()) ?: "event";
+      if (event->type() == QEvent::Timer) kind += std::string(" of ") + receiver->metaObject()->className();
+      seconds[kind] += ThreadCpuSeconds() - t0;
+    }
+    return handled;
+  }
+  static double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+  }
+
+  bool timing = false;
+  std::map<std::string, double> seconds;
+
+ private:
+  int depth_ = 0;
+};
+
+struct Breakdown {
+  std::map<std::string, double> events;  // seconds by kind of event
+  double mainThread = 0;
+  double process = 0;
+};
+
 struct Platform {
   std::string description;
   pid_t xServer = -1;
@@ -256,6 +316,7 @@ struct RunResult {
   double pixelsPerPass = 0;
   double xCpuPerWall = -1;
   std::vector<QString> messages;
+  Breakdown breakdown;
 };
 
 // The requests of one pass, in the order the dialog sends them.
@@ -304,79 +365,149 @@ RunResult Run(int protocol, uint64_t passes, const std::vector<std::string>& pee
   if (!QTest::qWaitForWindowExposed(&dlg, 5000)) std::fprintf(stderr, "quenor_poll_bench: the window was not exposed\n");
   QTest::qWait(300);
 
+  // What each process has used, at the start and the end of the window.
+  struct Accounts {
+    bool taken = false;
+    double wall = 0, cpu = 0, system = 0, peer = -1, x = -1, mainThread = 0;
+  };
+  auto* timed = dynamic_cast<TimedApplication*>(QCoreApplication::instance());
+  Peer peer;
+  const auto take = [&] {
+    Accounts a;
+    a.taken = true;
+    a.wall = WallSeconds();
+    a.cpu = CpuSeconds(&a.system);
+    a.peer = ProcessCpuSeconds(peer.Pid());
+    if (platform.xServer > 0) a.x = ProcessCpuSeconds(platform.xServer);
+    a.mainThread = TimedApplication::ThreadCpuSeconds();
+    return a;
+  };
+  Accounts start, end;
   std::vector<double> times;
   QEventLoop loop;
   dlg.passObserver = [&] {
     times.push_back(WallSeconds());
-    if (times.size() > passes) loop.quit();
+    if (times.size() == kWarmUpPasses) {
+      start = take();
+      painted.pixels = 0;
+      painted.counting = true;
+      if (timed) {
+        timed->seconds.clear();
+        timed->timing = true;
+      }
+    } else if (times.size() == kWarmUpPasses + passes) {
+      end = take();
+      painted.counting = false;
+      if (timed) timed->timing = false;
+      loop.quit();
+    }
   };
   const std::vector<quenor::RequestPlan> requests = PassRequests(config);
-  QTimer::singleShot(static_cast<int>((passes + 20) * requests.size() * dlg.m_nPollPeriod + 10000), &loop,
-                     &QEventLoop::quit);
-  Peer peer;
+  QTimer::singleShot(static_cast<int>((passes + kWarmUpPasses + 20) * requests.size() * dlg.m_nPollPeriod + 10000),
+                     &loop, &QEventLoop::quit);
   peer.Start(peerTransport, dlg.m_nPollPeriod, requests);
   dlg.SendCommand(IDC_START, vqd::gui::BN_CLICKED);
-  painted.pixels = 0;
-  painted.counting = true;
-  double system0 = 0;
-  const double cpu0 = CpuSeconds(&system0);
-  const double x0 = platform.xServer > 0 ? ProcessCpuSeconds(platform.xServer) : 0;
-  const double wall0 = WallSeconds();
   if (dlg.m_bPolling) loop.exec();
-  double system1 = 0;
-  const double cpu = CpuSeconds(&system1) - cpu0;
-  const double wall = WallSeconds() - wall0;
-  const double xCpu = platform.xServer > 0 ? ProcessCpuSeconds(platform.xServer) - x0 : -1;
+  if (start.taken && !end.taken) end = take();
   painted.counting = false;
+  if (timed) timed->timing = false;
   dlg.SendCommand(IDC_STOP, vqd::gui::BN_CLICKED);
 
   RunResult r;
   double peerCpu = 0, peerWall = 0;
   r.peerOk = peer.Finish(peerCpu, peerWall, r.peerReplies, r.peerMissed) && peerWall > 0;
-  if (r.peerOk) r.peerCpuPerWall = peerCpu / peerWall;
   r.setMs = static_cast<double>(dlg.m_nPollPeriod * requests.size());
-  r.cpuPerWall = wall > 0 ? cpu / wall : 0;
-  r.systemPerWall = wall > 0 ? (system1 - system0) / wall : 0;
-  if (xCpu >= 0 && wall > 0) r.xCpuPerWall = xCpu / wall;
   r.messages = ui.Texts();
-  // The first pass starts the clock: the periods are those between passes.
-  if (times.size() >= 2) {
-    r.passes = times.size() - 1;
-    const double span = (times.back() - times.front()) * 1000;
+  const double wall = end.wall - start.wall;
+  if (start.taken && wall > 0) {
+    r.cpuPerWall = (end.cpu - start.cpu) / wall;
+    r.systemPerWall = (end.system - start.system) / wall;
+    if (start.peer >= 0 && end.peer >= 0) r.peerCpuPerWall = (end.peer - start.peer) / wall;
+    else r.peerOk = false;
+    if (start.x >= 0 && end.x >= 0) r.xCpuPerWall = (end.x - start.x) / wall;
+    if (timed) r.breakdown = {timed->seconds, end.mainThread - start.mainThread, end.cpu - start.cpu};
+  } else {
+    r.peerOk = false;
+  }
+  // The periods are those between the passes of the window.
+  if (times.size() > kWarmUpPasses) {
+    const size_t first = kWarmUpPasses - 1;
+    r.passes = times.size() - 1 - first;
+    const double span = (times.back() - times[first]) * 1000;
     r.meanMs = span / static_cast<double>(r.passes);
     r.driftMs = span - static_cast<double>(r.passes) * r.setMs;
-    for (size_t i = 1; i < times.size(); ++i) r.worstMs = std::max(r.worstMs, (times[i] - times[i - 1]) * 1000);
-    r.pixelsPerPass = painted.pixels / static_cast<double>(times.size());
+    for (size_t i = first + 1; i < times.size(); ++i) r.worstMs = std::max(r.worstMs, (times[i] - times[i - 1]) * 1000);
+    r.pixelsPerPass = painted.pixels / static_cast<double>(r.passes);
   }
   dlg.hide();
   return r;
 }
 
-bool Report(const char* name, const RunResult& r, uint64_t passes, bool cpuTargets) {
-  std::printf("%s\n", name);
+double Ratio(const RunResult& r) { return r.peerOk && r.peerCpuPerWall > 0 ? r.cpuPerWall / r.peerCpuPerWall : 0; }
+
+// One run's figures; false when it lost passes or drifted.
+bool Report(const std::string& name, const RunResult& r, uint64_t passes) {
+  std::printf("%s\n", name.c_str());
   std::printf("  passes completed   %llu of %llu\n", static_cast<unsigned long long>(r.passes),
               static_cast<unsigned long long>(passes));
   std::printf("  mean period        %.2f ms (set %.0f ms), drift over the run %+.1f ms\n", r.meanMs, r.setMs, r.driftMs);
   std::printf("  worst pass         %.1f ms\n", r.worstMs);
   std::printf("  Quenor CPU         %.5f s per wall second (%.3f%% of one core, %.3f%% in the kernel)\n", r.cpuPerWall,
               r.cpuPerWall * 100, r.systemPerWall * 100);
-  const double ratio = r.peerOk && r.peerCpuPerWall > 0 ? r.cpuPerWall / r.peerCpuPerWall : 0;
   if (r.peerOk) {
     std::printf("  libmodbus client   %.5f s per wall second (%.3f%% of one core), %ld replies, %ld missed\n",
                 r.peerCpuPerWall, r.peerCpuPerWall * 100, r.peerReplies, r.peerMissed);
-    std::printf("  ratio              %.1f x the independent client\n", ratio);
+    std::printf("  ratio              %.1f x the independent client\n", Ratio(r));
   } else {
     std::printf("  libmodbus client   did not report\n");
   }
   std::printf("  painted            %.0f px per pass\n", r.pixelsPerPass);
   if (r.xCpuPerWall >= 0) std::printf("  X server CPU       %.3f%% of one core\n", r.xCpuPerWall * 100);
+  if (!r.breakdown.events.empty() && r.passes > 0) {
+    const double perPass = 1e6 / static_cast<double>(r.passes);
+    std::printf("  CPU per pass, us:\n");
+    double events = 0;
+    for (const auto& [kind, seconds] : r.breakdown.events) {
+      events += seconds;
+      if (seconds * perPass >= 0.5) std::printf("    %-40s %8.1f\n", kind.c_str(), seconds * perPass);
+    }
+    std::printf("    %-40s %8.1f\n", "main thread besides these events", (r.breakdown.mainThread - events) * perPass);
+    std::printf("    %-40s %8.1f\n", "other threads", (r.breakdown.process - r.breakdown.mainThread) * perPass);
+  }
   for (const QString& m : r.messages) std::printf("  message: %s\n", m.toUtf8().constData());
-  std::vector<std::string> missed;
-  if (r.passes != passes) missed.push_back("passes");
   // No drift: not one period lost or gained over the run.
-  if (std::fabs(r.driftMs) >= r.setMs) missed.push_back("drift");
-  if (cpuTargets && r.cpuPerWall >= kTcpCpuTarget) missed.push_back("CPU under 1% of one core");
-  if (cpuTargets && (!r.peerOk || ratio >= kPeerRatioTarget)) missed.push_back("under 10 x the independent client");
+  const bool kept = r.passes == passes && std::fabs(r.driftMs) < r.setMs;
+  if (!kept) std::printf("  TARGET MISSED: %s\n", r.passes != passes ? "passes" : "drift");
+  std::fflush(stdout);
+  return kept;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The medians over a transport's runs, and its targets: every run without
+// drift and, where the CPU counts, the medians under the targets.
+bool Summary(const char* name, const std::vector<RunResult>& runs, bool allKept, bool cpuTargets) {
+  std::vector<double> cpu, peer, ratio;
+  bool peerOk = true;
+  for (const RunResult& r : runs) {
+    cpu.push_back(r.cpuPerWall);
+    peer.push_back(r.peerCpuPerWall);
+    ratio.push_back(Ratio(r));
+    peerOk = peerOk && r.peerOk;
+  }
+  std::printf("%s: medians of %zu runs\n", name, runs.size());
+  std::printf("  Quenor CPU         %.3f%% of one core\n", Median(cpu) * 100);
+  std::printf("  libmodbus client   %.3f%% of one core\n", Median(peer) * 100);
+  std::printf("  ratio              %.1f x the independent client\n", Median(ratio));
+  std::vector<std::string> missed;
+  if (!allKept) missed.push_back("every run's passes without drift");
+  if (cpuTargets && Median(cpu) >= kTcpCpuTarget) missed.push_back("CPU under 1% of one core");
+  if (cpuTargets && (!peerOk || Median(ratio) >= kPeerRatioTarget)) missed.push_back("under 10 x the independent client");
   if (missed.empty()) {
     std::printf("  targets met\n");
   } else {
@@ -410,7 +541,10 @@ int main(int argc, char** argv) {
     platform.description = "shown on the offscreen platform (no Xvfb)";
   }
 
-  QApplication app(argc, argv);
+  const char* breakdown = std::getenv("VQD_BENCH_BREAKDOWN");
+  std::unique_ptr<QApplication> application(breakdown && std::string(breakdown) == "1" ? new TimedApplication(argc, argv)
+                                                                                        : new QApplication(argc, argv));
+  QApplication& app = *application;
   vqd::gui::InitApplication(QStringLiteral("Quenor"));
   PaintCounter painted;
   app.installEventFilter(&painted);
@@ -426,15 +560,24 @@ int main(int argc, char** argv) {
   vqd::test::LoopbackConnector connector(kModbusTcpPort, tcpPort);
   vqd::ScopedStreamConnector useConnector(&connector);
 
-  std::printf("Window: %s; %llu passes per run\n", platform.description.c_str(),
-              static_cast<unsigned long long>(passes));
   const std::string only = argc > 2 ? argv[2] : "";
-  const bool rtu = only == "tcp" || Report("MODBUS RTU, pseudo-terminal, 19200 baud",
-                                           Run(kPollModbusRtu, passes, {"rtu", vqd::ResolvePortPath("COM10"), kRtuBaud},
-                                               platform, painted),
-                                           passes, false);
-  const bool tcp = only == "rtu" ||
-                   Report("MODBUS TCP, loopback",
-                          Run(kPollModbusTcp, passes, {"tcp", std::to_string(tcpPort)}, platform, painted), passes, true);
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+  std::printf("Window: %s; %llu passes per run after %llu to warm up, %d runs of each transport\n",
+              platform.description.c_str(), static_cast<unsigned long long>(passes),
+              static_cast<unsigned long long>(kWarmUpPasses), runs);
+  const auto transport = [&](const char* name, int protocol, const std::vector<std::string>& peerTransport,
+                             bool cpuTargets) {
+    std::vector<RunResult> results;
+    bool allKept = true;
+    for (int i = 1; i <= runs; ++i) {
+      results.push_back(Run(protocol, passes, peerTransport, platform, painted));
+      allKept = Report(vqd::Format("%s, run %d of %d", name, i, runs), results.back(), passes) && allKept;
+    }
+    return Summary(name, results, allKept, cpuTargets);
+  };
+  const bool rtu = only == "tcp" || transport("MODBUS RTU, pseudo-terminal, 19200 baud", kPollModbusRtu,
+                                              {"rtu", vqd::ResolvePortPath("COM10"), kRtuBaud}, false);
+  const bool tcp =
+      only == "rtu" || transport("MODBUS TCP, loopback", kPollModbusTcp, {"tcp", std::to_string(tcpPort)}, true);
   return rtu && tcp ? 0 : 1;
 }

@@ -41,6 +41,12 @@ TEST(FormatFixed, RoundsHalvesAwayFromZero) {
       {123456.789, 1, "123456.8"},
       {5e-324, 3, "0.000"},
       {2.5, -1, "3"},      // negative precision counts as none
+      {0.0625, 3, "0.063"},   // ties one place after the kept decimals
+      {0.0009765625, 9, "0.000976563"},
+      {4503599627370495.5, 0, "4503599627370496"},
+      {0.0625, 2, "0.06"},    // exact expansions that end further on
+      {0.03125, 3, "0.031"},
+      {-0.0009765625, 8, "-0.00097656"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatFixed(c.value, c.decimals), c.text) << c.value << " " << c.decimals;
 

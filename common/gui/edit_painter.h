@@ -1,0 +1,44 @@
+// A lighter way for a read-only line edit to paint a plain text that
+// changes often (a reading, a time), with the same pixels as the edit.
+//
+// A line edit that gets a new text lays it out and, when it paints, sets
+// up its style option, measures the text again, positions its cursor and
+// draws the text through its layout, all of it once for every new reading.
+// For a read-only edit that shows printable ASCII in a font that is not
+// shaped (QFont::PreferNoShaping, no letter or word spacing), nothing of
+// that changes the picture: the glyphs of such a text are those of its
+// characters, one after the other, each advanced by its width. The edit
+// then paints its panel through the style as it does itself and draws the
+// glyphs straight at the places its own layout would give them.
+//
+// Anything else is left to the edit: a selection, a text that does not fit
+// (the edit scrolls it), other characters, a placeholder, another
+// alignment or direction, actions (the clear button among them), a style
+// sheet, a scaled screen. The first paint,
+// and the first after a change of size, font or style, is the edit's own,
+// so that the positions it keeps for the mouse and the cursor are those of
+// the text it shows.
+//
+// A new text repaints only what changes: SetEditText gives such an edit its
+// text and repaints it from the first character that differs to the end
+// of the longer text's glyphs, old or new (the glyphs before it stay where
+// they were, the same pixels). The edit itself would repaint all of it, panel and every glyph,
+// for every new reading.
+#pragma once
+
+class QLineEdit;
+class QString;
+
+namespace vqd::gui {
+
+void PaintPlainTextDirectly(QLineEdit* edit);
+
+// QLineEdit::setText, repainting the part that changes of an edit that
+// paints its plain text directly; the data exchange and SetDlgItemText
+// set the texts of edits with it.
+void SetEditText(QLineEdit* edit, const QString& text);
+
+// Whether the edit's last paint drew its text directly (tests).
+bool PaintedTextDirectly(const QLineEdit* edit);
+
+}  // namespace vqd::gui
