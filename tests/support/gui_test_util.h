@@ -18,14 +18,18 @@ inline void UserSelect(vqd::gui::ComboBox* combo, int index) {
   emit combo->activated(index);
 }
 
+// How long a test waits for a window to be shown or to take the focus.
+// Generous: a loaded machine may take a while to map a window on a real X
+// server.
+inline constexpr int kWindowWaitMs = 5000;
+
 // Shows a window and waits until it is the active one, so that focus
-// changes send their focus events (generously: a loaded machine may take a
-// while to map a window on a real X server).
+// changes send their focus events.
 inline bool ShowActive(QWidget* w) {
   w->show();
   w->raise();
   w->activateWindow();
-  return QTest::qWaitForWindowActive(w, 5000);
+  return QTest::qWaitForWindowActive(w, kWindowWaitMs);
 }
 
 }  // namespace vqd::test

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "common/core/clock.h"
 #include "common/core/tcp_stream.h"
@@ -212,6 +215,96 @@ TEST(MonitorSideOptionsTest, CommandLine) {
   EXPECT_FALSE(ParseMonitorSideOption(argc, const_cast<char**>(argv), i, options));  // address 0
   i = 18;
   EXPECT_FALSE(ParseMonitorSideOption(argc, const_cast<char**>(argv), i, options));  // not ours
+}
+
+// Each option alone: a value in its range lands where it belongs (and the
+// option counts as given), one outside it or none at all is refused.
+TEST(MonitorSideOptionsTest, EachOptionTakesItsRangeOnly) {
+  using Options = MonitorSideOptions;
+  struct Case {
+    std::vector<std::string> args;
+    std::function<bool(const Options&)> holds;  // empty: refused
+  };
+  const Case cases[] = {
+      {{"--bad-checksum"}, [](const Options& o) { return o.slave.badChecksum; }},
+      {{"--refuse-clock"}, [](const Options& o) { return o.slave.refuseClock; }},
+      {{"--address", "247"}, [](const Options& o) { return o.slave.address == 247; }},
+      {{"--address", "248"}, {}},
+      {{"--address", "1x"}, {}},
+      {{"--model", "401"}, [](const Options& o) { return o.slave.map.size() == BuiltInRegisterMap(401).size(); }},
+      {{"--model", "3"}, {}},
+      {{"--model", "10000"}, {}},
+      {{"--line", "19200,E,8,1"}, [](const Options& o) { return o.slave.line && o.slave.line->baud == 19200; }},
+      {{"--line", "fast"}, {}},
+      {{"--tcp", "65535"}, [](const Options& o) { return o.tcpPort == 65535; }},
+      {{"--tcp", "0"}, {}},
+      {{"--delay", "60000"}, [](const Options& o) { return o.slave.answerDelayMs == 60000; }},
+      {{"--delay", "60001"}, {}},
+      {{"--exception", "255"}, [](const Options& o) { return o.slave.exceptionCode == 255; }},
+      {{"--exception", "0"}, {}},
+      {{"--silent-every", "1000000"}, [](const Options& o) { return o.slave.silentEvery == 1000000; }},
+      {{"--silent-every", "0"}, {}},
+      {{"--split", "64"}, [](const Options& o) { return o.slave.splitParts == 64; }},
+      {{"--split", "65"}, {}},
+      {{"--gap", "0"}, [](const Options& o) { return o.slave.splitGapMs == 0; }},
+      {{"--gap", "-1"}, {}},
+      {{"--config", "a.dat"}, [](const Options& o) { return o.configFile == "a.dat"; }},
+      {{"--config", ""}, {}},
+      {{"--iec101"}, [](const Options& o) { return o.iec101; }},
+      {{"--iec-no-data"}, [](const Options& o) { return o.iec101Config.noData; }},
+      {{"--iec-acd"}, [](const Options& o) { return o.iec101Config.acd; }},
+      {{"--iec-dfc"}, [](const Options& o) { return o.iec101Config.dfc; }},
+      {{"--iec-negative"},
+       [](const Options& o) { return o.iec101Config.station.negative && o.iec104Config.station.negative; }},
+      {{"--iec-silent"}, [](const Options& o) { return o.iec101Config.silent && o.iec104Config.silent; }},
+      {{"--iec-join"}, [](const Options& o) { return o.iec104Config.joinApdus; }},
+      {{"--iec-flood"}, [](const Options& o) { return o.iec104Config.flood; }},
+      {{"--iec-sizes", "2,3,2"},
+       [](const Options& o) { return o.iec101Config.station.sizes == quenor::IecAsduSizes{2, 2, 3}; }},
+      {{"--iec-sizes", "2,4,1"}, {}},
+      {{"--iec-sizes", "2,3"}, {}},
+      {{"--iec-type", "21"},
+       [](const Options& o) { return o.iec101Config.station.dataType == 21 && o.iec104Config.station.dataType == 21; }},
+      {{"--iec-type", "10"}, {}},
+      {{"--iec104", "2404"}, [](const Options& o) { return o.iec104Port == 2404; }},
+      {{"--iec104", "0"}, {}},
+      {{"--iec-cyclic", "100"}, [](const Options& o) { return o.iec104Config.cyclicPeriodMs == 100; }},
+      {{"--iec-cyclic", "99"}, {}},
+      {{"--iec-e5", "7"}, [](const Options& o) { return o.iec101Config.singleCharBits == 7; }},
+      {{"--iec-e5", "8"}, {}},
+      {{"--iec-refuse", "47"},
+       [](const Options& o) {
+         return o.iec101Config.station.refuseCause == 47 && o.iec104Config.station.refuseCause == 47;
+       }},
+      {{"--iec-refuse", "43"}, {}},
+      {{"--iec-split", "64"}, [](const Options& o) { return o.iec104Config.splitParts == 64; }},
+      {{"--iec-split", "65"}, {}},
+      {{"--iec-close-after", "1000000"}, [](const Options& o) { return o.iec104Config.closeAfter == 1000000; }},
+      {{"--iec-close-after", "0"}, {}},
+      {{"--iec-nothing"}, {}},
+      {{"--port"}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    for (const bool withValue : {true, false}) {
+      if (!withValue && args.size() < 2) continue;
+      std::vector<char*> argv = {const_cast<char*>("vqd-sim")};
+      for (size_t a = 0; a < (withValue ? args.size() : 1); ++a) argv.push_back(args[a].data());
+      Options options;
+      int i = 1;
+      const bool taken = ParseMonitorSideOption(static_cast<int>(argv.size()), argv.data(), i, options);
+      if (!withValue) {
+        EXPECT_FALSE(taken) << "without its value";
+        continue;
+      }
+      EXPECT_EQ(taken, static_cast<bool>(c.holds));
+      if (!taken) continue;
+      EXPECT_TRUE(c.holds(options));
+      EXPECT_EQ(i, static_cast<int>(argv.size()) - 1);
+      EXPECT_EQ(options.given.count(args[0]), 1u);
+    }
+  }
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ namespace vqd::sim {
 
 namespace {
 
+using Options = MonitorSideOptions;
+
 bool ReadNumber(const char* text, long long low, long long high, long long& value) {
   std::string_view t(text);
   if (t.empty()) return false;
@@ -20,6 +22,98 @@ bool ReadNumber(const char* text, long long low, long long high, long long& valu
     if (c < '0' || c > '9') return false;
   value = ParseLeadingInt(t);
   return value >= low && value <= high;
+}
+
+// The options without a value.
+struct FlagOption {
+  std::string_view name;
+  void (*set)(Options&);
+};
+constexpr FlagOption kFlagOptions[] = {
+    {"--bad-checksum", [](Options& o) { o.slave.badChecksum = true; }},
+    {"--refuse-clock", [](Options& o) { o.slave.refuseClock = true; }},
+    {"--iec101", [](Options& o) { o.iec101 = true; }},
+    {"--iec-no-data", [](Options& o) { o.iec101Config.noData = true; }},
+    {"--iec-acd", [](Options& o) { o.iec101Config.acd = true; }},
+    {"--iec-dfc", [](Options& o) { o.iec101Config.dfc = true; }},
+    {"--iec-negative", [](Options& o) { o.iec101Config.station.negative = o.iec104Config.station.negative = true; }},
+    {"--iec-silent", [](Options& o) { o.iec101Config.silent = o.iec104Config.silent = true; }},
+    {"--iec-join", [](Options& o) { o.iec104Config.joinApdus = true; }},
+    {"--iec-flood", [](Options& o) { o.iec104Config.flood = true; }},
+};
+
+// The options whose value is a number in [low, high], and where it goes.
+struct NumberOption {
+  std::string_view name;
+  long long low;
+  long long high;
+  void (*set)(Options&, long long);
+};
+constexpr NumberOption kNumberOptions[] = {
+    {"--address", 1, 247, [](Options& o, long long n) { o.slave.address = static_cast<uint8_t>(n); }},
+    {"--model", 0, 9999, [](Options& o, long long n) { o.slave.map = BuiltInRegisterMap(static_cast<unsigned>(n)); }},
+    {"--tcp", 1, 65535, [](Options& o, long long n) { o.tcpPort = static_cast<uint16_t>(n); }},
+    {"--delay", 0, 60000, [](Options& o, long long n) { o.slave.answerDelayMs = static_cast<int>(n); }},
+    {"--exception", 1, 255, [](Options& o, long long n) { o.slave.exceptionCode = static_cast<uint8_t>(n); }},
+    {"--silent-every", 1, 1000000, [](Options& o, long long n) { o.slave.silentEvery = static_cast<int>(n); }},
+    {"--split", 1, 64, [](Options& o, long long n) { o.slave.splitParts = static_cast<int>(n); }},
+    {"--gap", 0, 60000, [](Options& o, long long n) { o.slave.splitGapMs = static_cast<int>(n); }},
+    {"--iec104", 1, 65535, [](Options& o, long long n) { o.iec104Port = static_cast<uint16_t>(n); }},
+    {"--iec-cyclic", 100, 3600000, [](Options& o, long long n) { o.iec104Config.cyclicPeriodMs = n; }},
+    {"--iec-e5", 0, 7, [](Options& o, long long n) { o.iec101Config.singleCharBits = static_cast<uint8_t>(n); }},
+    {"--iec-refuse", 44, 47,
+     [](Options& o, long long n) {
+       o.iec101Config.station.refuseCause = o.iec104Config.station.refuseCause = static_cast<uint8_t>(n);
+     }},
+    {"--iec-split", 1, 64, [](Options& o, long long n) { o.iec104Config.splitParts = static_cast<int>(n); }},
+    {"--iec-close-after", 1, 1000000, [](Options& o, long long n) { o.iec104Config.closeAfter = static_cast<int>(n); }},
+};
+
+// Takes argv[i] (and its value, advancing i) when it is a MODBUS or IEC
+// option; false when it is none of them or its value is missing or wrong.
+bool TakeOption(int argc, char** argv, int& i, Options& o) {
+  const std::string_view a = argv[i];
+  for (const FlagOption& flag : kFlagOptions) {
+    if (a != flag.name) continue;
+    flag.set(o);
+    return true;
+  }
+  const NumberOption* number = nullptr;
+  for (const NumberOption& option : kNumberOptions) number = a == option.name ? &option : number;
+  // These read their values their own way.
+  const bool other = a == "--config" || a == "--line" || a == "--iec-type" || a == "--iec-sizes";
+  if ((!number && !other) || i + 1 >= argc) return false;
+  const char* value = argv[++i];
+  long long n = 0;
+  if (number) {
+    if (!ReadNumber(value, number->low, number->high, n)) return false;
+    number->set(o, n);
+    // A model without a built-in table has no register map to serve.
+    return a != "--model" || !o.slave.map.empty();
+  }
+  if (a == "--config") {
+    o.configFile = value;
+    return !o.configFile.empty();
+  }
+  if (a == "--line") {
+    LineMode mode;
+    if (!ParseModeText(value, mode)) return false;
+    o.slave.line = mode;
+    return true;
+  }
+  if (a == "--iec-type") {
+    if (!ReadNumber(value, 9, 143, n) || (n != 9 && n != 21 && n != 34 && n != 143)) return false;
+    o.iec101Config.station.dataType = o.iec104Config.station.dataType = static_cast<uint8_t>(n);
+    return true;
+  }
+  // --iec-sizes
+  unsigned ca = 0, ioa = 0, cause = 0;
+  if (std::sscanf(value, "%u,%u,%u", &ca, &ioa, &cause) != 3 || ca < 1 || ca > 2 || ioa < 1 || ioa > 3 || cause < 1 ||
+      cause > 2) {
+    return false;
+  }
+  o.iec101Config.station.sizes = {static_cast<uint8_t>(cause), static_cast<uint8_t>(ca), static_cast<uint8_t>(ioa)};
+  return true;
 }
 
 }  // namespace
@@ -56,125 +150,9 @@ const char* MonitorSideUsage() {
          "  --iec-flood       IEC-104: after STARTDT, TESTFR act without end, reading nothing more\n";
 }
 
-// The IEC options; false when argv[i] is none of them or its value is wrong.
-bool ParseIecOption(int argc, char** argv, int& i, MonitorSideOptions& options) {
-  const std::string_view a = argv[i];
-  Iec101SimConfig& c1 = options.iec101Config;
-  Iec104SimConfig& c4 = options.iec104Config;
-  if (a == "--iec101") options.iec101 = true;
-  else if (a == "--iec-no-data") c1.noData = true;
-  else if (a == "--iec-acd") c1.acd = true;
-  else if (a == "--iec-dfc") c1.dfc = true;
-  else if (a == "--iec-negative") c1.station.negative = c4.station.negative = true;
-  else if (a == "--iec-silent") c1.silent = c4.silent = true;
-  else if (a == "--iec-join") c4.joinApdus = true;
-  else if (a == "--iec-flood") c4.flood = true;
-  else {
-    static constexpr std::string_view kWithValue[] = {"--iec104", "--iec-sizes",  "--iec-type",  "--iec-cyclic",
-                                                      "--iec-e5", "--iec-refuse", "--iec-split", "--iec-close-after"};
-    bool known = false;
-    for (std::string_view k : kWithValue) known = known || a == k;
-    if (!known || i + 1 >= argc) return false;
-    const char* value = argv[++i];
-    long long n = 0;
-    if (a == "--iec-sizes") {
-      unsigned ca = 0, ioa = 0, cause = 0;
-      if (std::sscanf(value, "%u,%u,%u", &ca, &ioa, &cause) != 3 || ca < 1 || ca > 2 || ioa < 1 || ioa > 3 ||
-          cause < 1 || cause > 2) {
-        return false;
-      }
-      c1.station.sizes = {static_cast<uint8_t>(cause), static_cast<uint8_t>(ca), static_cast<uint8_t>(ioa)};
-    } else if (a == "--iec-type") {
-      if (!ReadNumber(value, 9, 143, n) || (n != 9 && n != 21 && n != 34 && n != 143)) return false;
-      c1.station.dataType = c4.station.dataType = static_cast<uint8_t>(n);
-    } else if (a == "--iec104") {
-      if (!ReadNumber(value, 1, 65535, n)) return false;
-      options.iec104Port = static_cast<uint16_t>(n);
-    } else if (a == "--iec-cyclic") {
-      if (!ReadNumber(value, 100, 3600000, n)) return false;
-      c4.cyclicPeriodMs = n;
-    } else if (a == "--iec-e5") {
-      if (!ReadNumber(value, 0, 7, n)) return false;
-      c1.singleCharBits = static_cast<uint8_t>(n);
-    } else if (a == "--iec-refuse") {
-      if (!ReadNumber(value, 44, 47, n)) return false;
-      c1.station.refuseCause = c4.station.refuseCause = static_cast<uint8_t>(n);
-    } else if (a == "--iec-split") {
-      if (!ReadNumber(value, 1, 64, n)) return false;
-      c4.splitParts = static_cast<int>(n);
-    } else {  // --iec-close-after
-      if (!ReadNumber(value, 1, 1000000, n)) return false;
-      c4.closeAfter = static_cast<int>(n);
-    }
-  }
-  return true;
-}
-
-namespace {
-
-bool ParseSlaveOption(int argc, char** argv, int& i, MonitorSideOptions& options) {
-  const std::string_view a = argv[i];
-  if (a.substr(0, 5) == "--iec") return ParseIecOption(argc, argv, i, options);
-  ModbusSlaveConfig& c = options.slave;
-  if (a == "--bad-checksum") {
-    c.badChecksum = true;
-    return true;
-  }
-  if (a == "--refuse-clock") {
-    c.refuseClock = true;
-    return true;
-  }
-  static constexpr std::string_view kWithValue[] = {"--address", "--model",       "--line",  "--tcp", "--delay",
-                                                    "--exception", "--silent-every", "--split", "--gap", "--config"};
-  bool known = false;
-  for (std::string_view k : kWithValue) known = known || a == k;
-  if (!known || i + 1 >= argc) return false;
-  const char* value = argv[++i];
-  long long n = 0;
-  if (a == "--config") {
-    options.configFile = value;
-    return !options.configFile.empty();
-  }
-  if (a == "--line") {
-    LineMode mode;
-    if (!ParseModeText(value, mode)) return false;
-    c.line = mode;
-    return true;
-  }
-  if (a == "--address") {
-    if (!ReadNumber(value, 1, 247, n)) return false;
-    c.address = static_cast<uint8_t>(n);
-  } else if (a == "--model") {
-    if (!ReadNumber(value, 0, 9999, n)) return false;
-    c.map = BuiltInRegisterMap(static_cast<unsigned>(n));
-    if (c.map.empty()) return false;
-  } else if (a == "--tcp") {
-    if (!ReadNumber(value, 1, 65535, n)) return false;
-    options.tcpPort = static_cast<uint16_t>(n);
-  } else if (a == "--delay") {
-    if (!ReadNumber(value, 0, 60000, n)) return false;
-    c.answerDelayMs = static_cast<int>(n);
-  } else if (a == "--exception") {
-    if (!ReadNumber(value, 1, 255, n)) return false;
-    c.exceptionCode = static_cast<uint8_t>(n);
-  } else if (a == "--silent-every") {
-    if (!ReadNumber(value, 1, 1000000, n)) return false;
-    c.silentEvery = static_cast<int>(n);
-  } else if (a == "--split") {
-    if (!ReadNumber(value, 1, 64, n)) return false;
-    c.splitParts = static_cast<int>(n);
-  } else {  // --gap
-    if (!ReadNumber(value, 0, 60000, n)) return false;
-    c.splitGapMs = static_cast<int>(n);
-  }
-  return true;
-}
-
-}  // namespace
-
 bool ParseMonitorSideOption(int argc, char** argv, int& i, MonitorSideOptions& options) {
   const std::string name = argv[i];
-  if (!ParseSlaveOption(argc, argv, i, options)) return false;
+  if (!TakeOption(argc, argv, i, options)) return false;
   options.given.insert(name);
   return true;
 }

@@ -30,9 +30,6 @@
 
 namespace vqd::test {
 
-// Generous: a loaded machine may take a while to map a window.
-inline constexpr int kWindowWaitMs = 5000;
-
 class DesktopTest : public ::testing::Test {
  protected:
   // Whether the drop-down list of a combo box is open.
@@ -99,10 +96,7 @@ class DesktopTest : public ::testing::Test {
   // counts a window whose parent is active as active already: keys typed
   // before the window system hands the focus over would reach the parent.)
   static bool ShowFocused(QWidget* w) {
-    w->show();
-    w->raise();
-    w->activateWindow();
-    return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, kWindowWaitMs);
+    return ShowActive(w) && QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, kWindowWaitMs);
   }
 
   // Answers the next modal box or dialog as a user does: once one is shown

@@ -54,7 +54,7 @@ inline void TypeEveryForm(XInput& input, vqd::gui::IpAddressCtrl* ip) {
     input.DoubleClick(ip->Field(0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ip->Field(0)->selectedText() == "255"; }, kWindowWaitMs));
     form.keys(input);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ip->Text() == form.shown; }, 1000)) << ip->Text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ip->Text() == form.shown; }, kWindowWaitMs)) << ip->Text().toStdString();
     uint32_t value = 0;
     EXPECT_EQ(ip->GetAddress(value), 4);
     EXPECT_EQ(value, form.value);
