@@ -122,7 +122,7 @@ enum class ConfigFileError {
   kNone,
   kTruncated,          // the file ends inside fields 1..7
   kStringPastEnd,      // a text of fields 1..7 is longer than the file
-  kTooManyRows,        // more than 50 rows
+  kTooManyRows,        // more than kMaxFileRows rows
   kHiddenRowNotLast,   // a shown row after a hidden one
   kTooFewMappedRows,   // a mapped model's file without the rows its table needs
   kNoShownRows,        // no row for the list: none at all, or only hidden ones

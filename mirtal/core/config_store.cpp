@@ -291,7 +291,7 @@ void DefaultExtended(Configuration& c) {
   c.lineMode2 = vqd::kPort2DefaultLineMode;
   ProtocolFromLineMode(c.lineMode2, c.transferMode);
   c.protocol2 = vqd::kProtocolExtDev;
-  c.address2 = 2;
+  c.address2 = kDefaultAddress2;
   c.extendedProtocol = false;
 }
 

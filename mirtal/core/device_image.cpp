@@ -306,6 +306,14 @@ void DecodePort1Block(Reader& in, Configuration& c) {
   c.returnAsdu = in.Byte() != 0;
 }
 
+// The scale records and setpoint pairs of the scaling section: one of each
+// per list row that is no time row, a mapped model's fixed number.
+size_t ScalingRecordCount(const Configuration& c) {
+  if (c.mappedModel) return kMappedRecords;
+  return static_cast<size_t>(std::count_if(c.registers.list.begin(), c.registers.list.end(),
+                                           [](const ListRow& row) { return !IsTimeRow(row.name()); }));
+}
+
 // Scaling (extended protocol only): nominal preset index, scale records,
 // ratio block, setpoints.
 void EncodeScaling(std::vector<uint8_t>& out, const Configuration& c) {
@@ -317,26 +325,23 @@ void EncodeScaling(std::vector<uint8_t>& out, const Configuration& c) {
 }
 
 // The records themselves are derived again from the preset and the ratios;
-// only their reverse bits are kept. A mapped model's records and setpoints
-// have a fixed count and no reverse bit taken.
+// only their reverse bits are kept. A mapped model's records take no
+// reverse bit.
 void DecodeScaling(Reader& in, Configuration& c) {
   if (!c.extendedProtocol) return;
   c.nominalPresetIndex = in.Byte();
+  const size_t records = ScalingRecordCount(c);
   c.reverseFlags.clear();
-  size_t records = 0;
   if (c.mappedModel) {
-    c.reverseFlags.assign(kMappedRecords, 0);
-    in.Skip(kScaleRecordBytes * kMappedRecords);
-    records = kMappedRecords;
+    c.reverseFlags.assign(records, 0);
+    in.Skip(kScaleRecordBytes * records);
   } else {
-    for (const ListRow& row : c.registers.list) {
-      if (IsTimeRow(row.name())) continue;
+    for (size_t k = 0; k < records; ++k) {
       in.Skip(kScaleRecordBytes - 1);
       c.reverseFlags.push_back((in.Byte() & kReverseBit) != 0 ? 1 : 0);
-      ++records;
     }
   }
-  c.scaleRecords.resize(kScaleRecordBytes * c.reverseFlags.size());
+  c.scaleRecords.resize(kScaleRecordBytes * records);
   c.ratioBlock.clear();
   for (size_t i = 0; i < vqd::kRatioBlockSize; ++i) c.ratioBlock.push_back(in.Byte());
   c.setpoints.clear();
@@ -511,12 +516,8 @@ uint16_t DeviceCodeOf(unsigned model, bool mappedModel) {
 
 bool HasWholeImageLayout(const Configuration& c) {
   if (c.legacyDevice || !c.extendedProtocol) return true;
-  size_t records = kMappedRecords;
-  if (!c.mappedModel) {
-    records = static_cast<size_t>(std::count_if(c.registers.list.begin(), c.registers.list.end(),
-                                                [](const ListRow& row) { return !IsTimeRow(row.name()); }));
-  }
-  return c.scaleRecords.size() == 4 * records && c.setpoints.size() == 2 * records &&
+  const size_t records = ScalingRecordCount(c);
+  return c.scaleRecords.size() == kScaleRecordBytes * records && c.setpoints.size() == 2 * records &&
          c.ratioBlock.size() == vqd::kRatioBlockSize;
 }
 

@@ -18,10 +18,10 @@
 
 namespace mirtal {
 
-// ScaleRecords after the dialog's initialisation: the records of a mapped
-// model, all zero.
-inline constexpr size_t kInitialScaleRecordsSize = 120;
+// The scale records of a mapped model; ScaleRecords after the dialog's
+// initialisation holds as many, all zero.
 inline constexpr int kMappedRecordCount = 30;
+inline constexpr size_t kInitialScaleRecordsSize = vqd::kScaleRecordSize * kMappedRecordCount;
 
 // Ratio factor R and divisor h of a quantity index (vqd::QuantityIndex). Ratios
 // missing from a short RatioBlock count as 1, the value the ratio edits
