@@ -133,10 +133,10 @@ std::optional<TextSpan> WalkText(const AsciiGlyphs& g, const QString& text, Each
 // from its start: the edit scrolls a text that does not.
 bool Fits(qreal width, const QRect& contents) { return qRound(width) + 1 <= contents.width() - 2 * kHorizontalMargin; }
 
-// The rectangle of the edit's text line, centred in its contents.
-QRect LineRect(const AsciiGlyphs& g, const QRect& contents) {
-  const int top = contents.y() + (contents.height() - g.lineHeight + 1) / 2;
-  return QRect(contents.x(), top, contents.width(), g.lineHeight) & contents;
+// The top of the edit's text line, centred in its contents: above them
+// when the line is higher, as the edit places it.
+int LineTop(const AsciiGlyphs& g, const QRect& contents) {
+  return contents.y() + (contents.height() - g.lineHeight + 1) / 2;
 }
 
 // What the edit's text comes to in the glyph tables: its glyph run, its
@@ -224,7 +224,7 @@ class DirectTextPainter : public QObject {
     while (same < shown.size() && same < text.size() && shown[same] == text[same]) ++same;
     qreal x = 0;
     for (qsizetype i = 0; i < same; ++i) x += glyphs_->advance[shown[i].unicode() - kFirstChar];
-    const qreal baseline = LineRect(*glyphs_, primedContents_).top() + glyphs_->ascent;
+    const qreal baseline = LineTop(*glyphs_, primedContents_) + glyphs_->ascent;
     QRect area = primedContents_;
     const int textLeft = area.left() + kHorizontalMargin;
     area.setLeft(std::max(area.left(), qFloor(textLeft + x) - glyphs_->leftReach));
@@ -333,7 +333,7 @@ class DirectTextPainter : public QObject {
       style->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, edit_);
       p.setClipRect(contents);
     }
-    const int top = LineRect(*glyphs_, contents).top();
+    const int top = LineTop(*glyphs_, contents);
     const int left = contents.x() + kHorizontalMargin;
     p.setPen(edit_->palette().text().color());
     if (!run_.Text().isEmpty()) {
