@@ -64,8 +64,8 @@ std::shared_ptr<const AsciiGlyphs> MakeGlyphs(const QFont& font) {
   g->unshaped = (font.styleStrategy() & QFont::PreferNoShaping) && font.letterSpacing() == 0 &&
                 font.wordSpacing() == 0 && font.capitalization() == QFont::MixedCase;
   g->raw = QRawFont::fromFont(font);
-  g->ascent = QFontMetricsF(font).ascent();
   const QFontMetricsF metrics(font);
+  g->ascent = metrics.ascent();
   g->lineHeight = QFontMetrics(font).height();
   QString all;
   for (char16_t c = kFirstChar; c <= kLastChar; ++c) all += QChar(c);
@@ -92,7 +92,7 @@ std::shared_ptr<const AsciiGlyphs> MakeGlyphs(const QFont& font) {
 std::shared_ptr<const AsciiGlyphs> GlyphsOf(const QFont& font) {
   static std::vector<std::shared_ptr<const AsciiGlyphs>> known;
   for (const auto& g : known)
-    if (g->font == font && g->font.styleStrategy() == font.styleStrategy()) return g;
+    if (g->font == font) return g;
   if (known.size() >= 16) known.clear();
   known.push_back(MakeGlyphs(font));
   return known.back();
@@ -144,9 +144,9 @@ int LineTop(const AsciiGlyphs& g, const QRect& contents) {
 // kept from one text to the next.
 class TextRun {
  public:
-  // Makes the run of text; false when the text is not plain printable
+  // Makes the run of text; not usable when the text is not plain printable
   // ASCII of the face, ends in a space or reaches beyond the font's line.
-  bool Make(const AsciiGlyphs& g, const QString& text) {
+  void Make(const AsciiGlyphs& g, const QString& text) {
     text_ = text;
     indexes_.clear();
     positions_.clear();
@@ -158,7 +158,6 @@ class TextRun {
     usable_ = span.has_value();
     run_.setRawFont(g.raw);
     Select(0);
-    return usable_;
   }
 
   // Only the glyphs from first on are drawn.
@@ -211,7 +210,7 @@ class DirectTextPainter : public QObject {
   // as high as the glyphs of both texts reach. Nothing when all of it is to be
   // repainted.
   std::optional<QRect> ChangedArea(const QString& text) {
-    if (!glyphs_ || !primed_ || !glyphs_->unshaped || !edit_->isVisible() || !edit_->updatesEnabled() || !PlainEdit())
+    if (!primed_ || !edit_->isVisible() || !edit_->updatesEnabled() || !PlainEdit())
       return std::nullopt;
     const QString shown = edit_->text();
     const auto nothing = [](size_t, qreal) {};
@@ -251,7 +250,6 @@ class DirectTextPainter : public QObject {
       case QEvent::ActionAdded:
       case QEvent::ActionRemoved:
         glyphs_.reset();
-        runMade_ = false;
         primed_ = false;
         plainWidget_.reset();
         break;
@@ -294,12 +292,11 @@ class DirectTextPainter : public QObject {
   // paint event's region) and returns true, or returns false and leaves
   // it to the edit.
   bool Paint(const QRect& area) {
-    if (!glyphs_) glyphs_ = GlyphsOf(edit_->font());
+    // New glyph tables take a new run, whatever the text.
+    const bool newGlyphs = !glyphs_;
+    if (newGlyphs) glyphs_ = GlyphsOf(edit_->font());
     const QString text = edit_->text();
-    if (!runMade_ || run_.Text() != text) {
-      run_.Make(*glyphs_, text);
-      runMade_ = true;
-    }
+    if (newGlyphs || run_.Text() != text) run_.Make(*glyphs_, text);
     // Where the panel is of its base colour alone (around the text line),
     // the area a new text changes (SetEditText) is filled with it.
     const QBrush& base = edit_->palette().base();
@@ -384,8 +381,8 @@ class DirectTextPainter : public QObject {
   QLineEdit* edit_;
   std::shared_ptr<const AsciiGlyphs> glyphs_;
   TextRun run_;
-  bool runMade_ = false;
-  // The edit painted itself last with a text that fits in this rectangle.
+  // The edit painted itself last with a text that fits in this rectangle
+  // (drawn from the glyph tables, which are then of an unshaped font).
   bool primed_ = false;
   QRect primedContents_;
   std::optional<bool> plainWidget_;
