@@ -108,10 +108,7 @@ bool Clock::WaitUntil(const std::function<bool()>& ready, const std::function<in
 
 // ---- RealClock -------------------------------------------------------------
 
-int64_t RealClock::NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+int64_t RealClock::NowMs() { return SteadyMs(); }
 
 void RealClock::SleepMs(int64_t ms) {
   if (ms > 0 && backend_ && backend_->Sleep(ms)) return;

@@ -2,7 +2,7 @@
 //
 // A write never destroys the file it replaces: the new content goes to a
 // temporary file beside it ("<name>.tmp.XXXXXX", the name cut short where
-// the whole would pass the 255-byte limit of a file name), which is flushed
+// the whole would pass the file system's limit of a name), which is flushed
 // to the disk and only then renamed over the old one. A write that fails anywhere (folder not
 // writable, disk full) removes its temporary file and leaves the old file
 // as it was, byte for byte.

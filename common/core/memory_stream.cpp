@@ -7,11 +7,6 @@
 
 namespace vqd {
 
-namespace {
-// How often a send that waits for room looks again.
-constexpr int64_t kWaitStepMs = 5;
-}  // namespace
-
 class MemoryStreamHost : public StreamBackend {
  public:
   explicit MemoryStreamHost(MemoryStream* stream) : stream_(stream) {}
@@ -112,24 +107,21 @@ int MemoryStream::Connections() const {
 
 bool MemoryStream::HostSend(const uint8_t* data, size_t len, int64_t waitMs) {
   std::vector<uint8_t> bytes(data, data + len);
-  Clock& clock = GetClock();
-  const int64_t deadline = clock.NowMs() + std::max<int64_t>(waitMs, 0);
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!connected_ || reset_ || shutDown_) return false;
-      if (hostBytesSent_ <= hostSendLimit_ && len <= hostSendLimit_ - hostBytesSent_) {
+  // While the queues are full the send waits for room on the clock; a
+  // shutdown (also from another thread) or a reset ends the wait at once.
+  bool sent = false;
+  GetClock().WaitUntil(
+      [&] {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!connected_ || reset_ || shutDown_) return true;
+        if (hostBytesSent_ > hostSendLimit_ || len > hostSendLimit_ - hostBytesSent_) return false;
         hostBytesSent_ += len;
         hostSends_.push_back(bytes);
-        break;
-      }
-    }
-    // The queues are full: wait for room, looking again in short steps so
-    // that a shutdown ends the wait at once.
-    const int64_t now = clock.NowMs();
-    if (now >= deadline) return false;
-    clock.SleepMs(std::min(deadline - now, kWaitStepMs));
-  }
+        sent = true;
+        return true;
+      },
+      nullptr, waitMs);
+  if (!sent) return false;
   if (device_) device_->OnData(*this, bytes);
   return true;
 }

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 
 #include "common/core/clock.h"
 #include "common/core/format.h"
@@ -19,13 +18,6 @@ namespace vqd {
 namespace {
 
 StreamConnector* g_connector = nullptr;
-
-// The send's own limit is in real time: the socket is a real one, whatever
-// clock the program runs on.
-int64_t SteadyMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // Waits on the clock in force, so that a wait of the GUI thread keeps the
 // windows painting.
@@ -41,7 +33,10 @@ class TcpStream : public StreamBackend {
   // A shutdown of the sending side from another thread wakes the wait for
   // room (the socket then polls writable) and the send after it fails.
   bool Send(const uint8_t* data, size_t len, int64_t waitMs) override {
-    const int64_t deadline = SteadyMs() + std::max<int64_t>(waitMs, 0);
+    // The send's own limit is in real time: the socket is a real one,
+    // whatever clock the program runs on.
+    RealClock& realClock = GetRealClock();
+    const int64_t deadline = realClock.NowMs() + std::max<int64_t>(waitMs, 0);
     size_t done = 0;
     while (done < len) {
       const ssize_t n = send(fd_, data + done, len - done, MSG_NOSIGNAL);
@@ -51,7 +46,7 @@ class TcpStream : public StreamBackend {
       }
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        const int64_t left = deadline - SteadyMs();
+        const int64_t left = deadline - realClock.NowMs();
         if (left <= 0 || WaitFor(fd_, DescriptorEvent::Writable, left) != WaitOutcome::Ready) return false;
         continue;
       }

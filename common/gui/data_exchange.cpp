@@ -5,7 +5,6 @@
 
 #include <limits>
 
-#include "common/gui/edit_painter.h"
 #include "common/gui/ui_seam.h"
 
 namespace vqd::gui {
@@ -78,12 +77,7 @@ QString ControlText(DataExchange& dx, QWidget* control, int id) {
 // raises nothing; shows tells whether the control shows it already.
 template <class Shows, class Make>
 void WriteIfChanged(DataExchange& dx, QWidget* control, int id, Shows shows, Make make) {
-  if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-    if (!shows(edit->text())) SetEditText(edit, make());
-    return;
-  }
-  Dialog& d = dx.GetDialog();
-  if (!shows(d.GetDlgItemText(id))) d.SetDlgItemText(id, make());
+  if (!shows(ControlText(dx, control, id))) dx.GetDialog().SetDlgItemText(id, make());
 }
 
 }  // namespace

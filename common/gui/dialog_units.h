@@ -15,8 +15,13 @@
 namespace vqd::gui {
 
 struct DialogUnits {
-  int alphabetWidth = 312;  // of the 52 letters, px (the platform's 8 pt font: 6 px each)
-  int baseY = 13;           // font height, px
+  // The platform's 8 pt dialog font, which the templates were drawn with:
+  // the width of its 52 letters side by side (6 pixels each) and its height.
+  static constexpr int kPlatformAlphabetWidth = 52 * 6;
+  static constexpr int kPlatformHeight = 13;
+
+  int alphabetWidth = kPlatformAlphabetWidth;  // of the 52 letters, px
+  int baseY = kPlatformHeight;                 // font height, px
 
   static DialogUnits FromFont(const QFont& font);
 
@@ -26,10 +31,10 @@ struct DialogUnits {
   int Y(int dlu) const { return MulDiv(dlu, baseY, 8); }
   QRect Rect(int x, int y, int cx, int cy) const { return QRect(X(x), Y(y), X(cx), Y(cy)); }
   // A length that a dialog gives in pixels, as it was on the platform with
-  // its 8 pt dialog font (letters of 6 pixels, 13 high): grown or shrunk
-  // with this font as the lengths in dialog units are.
-  int FromPlatformX(int px) const { return MulDiv(px, alphabetWidth, 52 * 6); }
-  int FromPlatformY(int px) const { return MulDiv(px, baseY, 13); }
+  // its dialog font: grown or shrunk with this font as the lengths in
+  // dialog units are.
+  int FromPlatformX(int px) const { return MulDiv(px, alphabetWidth, kPlatformAlphabetWidth); }
+  int FromPlatformY(int px) const { return MulDiv(px, baseY, kPlatformHeight); }
 };
 
 // The font of a template. The Windows dialog faces ("MS Sans Serif",

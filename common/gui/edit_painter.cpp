@@ -64,8 +64,8 @@ std::shared_ptr<const AsciiGlyphs> MakeGlyphs(const QFont& font) {
   g->unshaped = (font.styleStrategy() & QFont::PreferNoShaping) && font.letterSpacing() == 0 &&
                 font.wordSpacing() == 0 && font.capitalization() == QFont::MixedCase;
   g->raw = QRawFont::fromFont(font);
-  g->ascent = QFontMetricsF(font).ascent();
   const QFontMetricsF metrics(font);
+  g->ascent = metrics.ascent();
   g->lineHeight = QFontMetrics(font).height();
   QString all;
   for (char16_t c = kFirstChar; c <= kLastChar; ++c) all += QChar(c);
@@ -92,7 +92,7 @@ std::shared_ptr<const AsciiGlyphs> MakeGlyphs(const QFont& font) {
 std::shared_ptr<const AsciiGlyphs> GlyphsOf(const QFont& font) {
   static std::vector<std::shared_ptr<const AsciiGlyphs>> known;
   for (const auto& g : known)
-    if (g->font == font && g->font.styleStrategy() == font.styleStrategy()) return g;
+    if (g->font == font) return g;
   if (known.size() >= 16) known.clear();
   known.push_back(MakeGlyphs(font));
   return known.back();
@@ -133,10 +133,10 @@ std::optional<TextSpan> WalkText(const AsciiGlyphs& g, const QString& text, Each
 // from its start: the edit scrolls a text that does not.
 bool Fits(qreal width, const QRect& contents) { return qRound(width) + 1 <= contents.width() - 2 * kHorizontalMargin; }
 
-// The rectangle of the edit's text line, centred in its contents.
-QRect LineRect(const AsciiGlyphs& g, const QRect& contents) {
-  const int top = contents.y() + (contents.height() - g.lineHeight + 1) / 2;
-  return QRect(contents.x(), top, contents.width(), g.lineHeight) & contents;
+// The top of the edit's text line, centred in its contents: above them
+// when the line is higher, as the edit places it.
+int LineTop(const AsciiGlyphs& g, const QRect& contents) {
+  return contents.y() + (contents.height() - g.lineHeight + 1) / 2;
 }
 
 // What the edit's text comes to in the glyph tables: its glyph run, its
@@ -144,9 +144,9 @@ QRect LineRect(const AsciiGlyphs& g, const QRect& contents) {
 // kept from one text to the next.
 class TextRun {
  public:
-  // Makes the run of text; false when the text is not plain printable
+  // Makes the run of text; not usable when the text is not plain printable
   // ASCII of the face, ends in a space or reaches beyond the font's line.
-  bool Make(const AsciiGlyphs& g, const QString& text) {
+  void Make(const AsciiGlyphs& g, const QString& text) {
     text_ = text;
     indexes_.clear();
     positions_.clear();
@@ -158,7 +158,6 @@ class TextRun {
     usable_ = span.has_value();
     run_.setRawFont(g.raw);
     Select(0);
-    return usable_;
   }
 
   // Only the glyphs from first on are drawn.
@@ -211,7 +210,7 @@ class DirectTextPainter : public QObject {
   // as high as the glyphs of both texts reach. Nothing when all of it is to be
   // repainted.
   std::optional<QRect> ChangedArea(const QString& text) {
-    if (!glyphs_ || !primed_ || !glyphs_->unshaped || !edit_->isVisible() || !edit_->updatesEnabled() || !PlainEdit())
+    if (!primed_ || !edit_->isVisible() || !edit_->updatesEnabled() || !PlainEdit())
       return std::nullopt;
     const QString shown = edit_->text();
     const auto nothing = [](size_t, qreal) {};
@@ -224,7 +223,7 @@ class DirectTextPainter : public QObject {
     while (same < shown.size() && same < text.size() && shown[same] == text[same]) ++same;
     qreal x = 0;
     for (qsizetype i = 0; i < same; ++i) x += glyphs_->advance[shown[i].unicode() - kFirstChar];
-    const qreal baseline = LineRect(*glyphs_, primedContents_).top() + glyphs_->ascent;
+    const qreal baseline = LineTop(*glyphs_, primedContents_) + glyphs_->ascent;
     QRect area = primedContents_;
     const int textLeft = area.left() + kHorizontalMargin;
     area.setLeft(std::max(area.left(), qFloor(textLeft + x) - glyphs_->leftReach));
@@ -251,7 +250,6 @@ class DirectTextPainter : public QObject {
       case QEvent::ActionAdded:
       case QEvent::ActionRemoved:
         glyphs_.reset();
-        runMade_ = false;
         primed_ = false;
         plainWidget_.reset();
         break;
@@ -294,12 +292,11 @@ class DirectTextPainter : public QObject {
   // paint event's region) and returns true, or returns false and leaves
   // it to the edit.
   bool Paint(const QRect& area) {
-    if (!glyphs_) glyphs_ = GlyphsOf(edit_->font());
+    // New glyph tables take a new run, whatever the text.
+    const bool newGlyphs = !glyphs_;
+    if (newGlyphs) glyphs_ = GlyphsOf(edit_->font());
     const QString text = edit_->text();
-    if (!runMade_ || run_.Text() != text) {
-      run_.Make(*glyphs_, text);
-      runMade_ = true;
-    }
+    if (newGlyphs || run_.Text() != text) run_.Make(*glyphs_, text);
     // Where the panel is of its base colour alone (around the text line),
     // the area a new text changes (SetEditText) is filled with it.
     const QBrush& base = edit_->palette().base();
@@ -333,7 +330,7 @@ class DirectTextPainter : public QObject {
       style->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, edit_);
       p.setClipRect(contents);
     }
-    const int top = LineRect(*glyphs_, contents).top();
+    const int top = LineTop(*glyphs_, contents);
     const int left = contents.x() + kHorizontalMargin;
     p.setPen(edit_->palette().text().color());
     if (!run_.Text().isEmpty()) {
@@ -384,8 +381,8 @@ class DirectTextPainter : public QObject {
   QLineEdit* edit_;
   std::shared_ptr<const AsciiGlyphs> glyphs_;
   TextRun run_;
-  bool runMade_ = false;
-  // The edit painted itself last with a text that fits in this rectangle.
+  // The edit painted itself last with a text that fits in this rectangle
+  // (drawn from the glyph tables, which are then of an unshaped font).
   bool primed_ = false;
   QRect primedContents_;
   std::optional<bool> plainWidget_;

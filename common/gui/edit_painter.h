@@ -34,8 +34,8 @@ namespace vqd::gui {
 void PaintPlainTextDirectly(QLineEdit* edit);
 
 // QLineEdit::setText, repainting the part that changes of an edit that
-// paints its plain text directly; the data exchange and SetDlgItemText
-// set the texts of edits with it.
+// paints its plain text directly; SetDlgItemText (and with it the data
+// exchange) sets the texts of edits with it.
 void SetEditText(QLineEdit* edit, const QString& text);
 
 // Whether the edit's last paint drew its text directly (tests).

@@ -88,6 +88,19 @@ TEST_F(EditPainterTest, ReadingsAndTimesLookAsTheEditDrawsThem) {
   }
 }
 
+// An edit lower than its font's line centres the line all the same, its
+// top and bottom cut off.
+TEST_F(EditPainterTest, AnEditLowerThanItsLineLooksAsTheEditDrawsIt) {
+  const int line = direct_->fontMetrics().height();
+  for (int height : {line - 8, line - 5, line - 2, line, line + 3}) {
+    SetSize(QSize(111, height));
+    SetText(QStringLiteral("57.735"));
+    SamePictures(QStringLiteral("first"));
+    SetText(QStringLiteral("57.736"));
+    EXPECT_TRUE(SamePictures(QString::number(height))) << height;
+  }
+}
+
 TEST_F(EditPainterTest, StatesAndColoursLookAsTheEditDrawsThem) {
   SetText(QStringLiteral("230.940"));
   SamePictures(QStringLiteral("first"));
