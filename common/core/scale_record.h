@@ -23,8 +23,11 @@ struct ScaleRecord {
 
   uint8_t decimalsCode() const { return flags & 0x07; }
   uint8_t prefixCode() const { return (flags >> 3) & 0x07; }
-  bool reverse() const { return (flags & 0x40) != 0; }
+  bool reverse() const { return (flags & kReverseBit) != 0; }
   bool operator==(const ScaleRecord&) const = default;
+
+  // The reverse bit of the flags byte.
+  static constexpr uint8_t kReverseBit = 0x40;
 };
 
 inline constexpr size_t kScaleRecordSize = 4;

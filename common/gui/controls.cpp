@@ -510,9 +510,6 @@ bool IpAddressCtrl::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- RadioButton -----------------------------------------------------------
 
-namespace {
-
-// The button text as read out: mnemonic markers removed, "&&" read as "&".
 QString WithoutMnemonics(const QString& text) {
   QString out;
   for (qsizetype i = 0; i < text.size(); ++i) {
@@ -521,6 +518,8 @@ QString WithoutMnemonics(const QString& text) {
   }
   return out;
 }
+
+namespace {
 
 // What assistive technology learns about a RadioButton: Qt's own interface
 // for buttons calls a radio without auto-exclusion a check box.

@@ -284,4 +284,8 @@ class RadioButton : public QRadioButton {
   void nextCheckState() override { setChecked(true); }
 };
 
+// A button text as drawn and read out: a single "&" marks the mnemonic and
+// is dropped, "&&" stands for "&".
+QString WithoutMnemonics(const QString& text);
+
 }  // namespace vqd::gui

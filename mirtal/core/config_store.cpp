@@ -17,7 +17,6 @@ namespace {
 
 constexpr double kNominalCode = 5000;
 constexpr double kFrequencyFactor = 10;
-constexpr uint8_t kReverseBit = 0x40;
 constexpr size_t kMappedTableRows = 30;
 
 // Setpoint pairs that a configuration without its own gets.
@@ -247,7 +246,7 @@ void ReadExtended(const ConfigFileFields& f, Configuration& c) {
   c.scaleRecords = f.scaleRecords;
   c.reverseFlags.clear();
   for (size_t p = 3; p < c.scaleRecords.size(); p += vqd::kScaleRecordSize) {
-    c.reverseFlags.push_back((c.scaleRecords[p] & kReverseBit) != 0 ? 1 : 0);
+    c.reverseFlags.push_back((c.scaleRecords[p] & vqd::ScaleRecord::kReverseBit) != 0 ? 1 : 0);
   }
   c.ratioBlock = f.ratioBlock;
   c.setpoints = f.setpoints;
@@ -280,7 +279,7 @@ void DefaultExtended(Configuration& c) {
   for (size_t i = 0; i < list.size(); ++i) {
     const std::string& name = list[i].name();
     if (IsTimeRow(name)) continue;
-    c.reverseFlags.push_back((PresetFlagsFlat(i) & kReverseBit) != 0 ? 1 : 0);
+    c.reverseFlags.push_back((PresetFlagsFlat(i) & vqd::ScaleRecord::kReverseBit) != 0 ? 1 : 0);
     const auto [lo, hi] = DefaultSetpointPair(name);
     c.setpoints.push_back(lo);
     c.setpoints.push_back(hi);

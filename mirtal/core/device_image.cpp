@@ -28,7 +28,6 @@ constexpr int kMappedLastTimeRow = 33;
 constexpr size_t kMappedYearTemplateRow = 32;
 constexpr size_t kCoefficientEntryBytes = 4;  // 3 bytes of code, 1 of size
 constexpr size_t kScaleRecordBytes = vqd::kScaleRecordSize;
-constexpr uint8_t kReverseBit = 0x40;         // in the last byte of a scale record
 constexpr uint16_t kTcpPortFromCode = 5000;
 constexpr char kNetworkMarker[] = "IPconf:";  // sent with its terminating zero
 constexpr size_t kNetworkMarkerSize = 8;
@@ -338,7 +337,7 @@ void DecodeScaling(Reader& in, Configuration& c) {
   } else {
     for (size_t k = 0; k < records; ++k) {
       in.Skip(kScaleRecordBytes - 1);
-      c.reverseFlags.push_back((in.Byte() & kReverseBit) != 0 ? 1 : 0);
+      c.reverseFlags.push_back((in.Byte() & vqd::ScaleRecord::kReverseBit) != 0 ? 1 : 0);
     }
   }
   c.scaleRecords.resize(kScaleRecordBytes * records);

@@ -31,17 +31,6 @@ namespace vqd::test {
 // The room a push button leaves between its text and each of its edges.
 inline constexpr int kButtonTextMargin = 5;
 
-// A button's text as drawn: "&&" shows "&", a single "&" marks the
-// mnemonic and is not drawn.
-inline QString Drawn(const QString& text) {
-  QString out;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] == u'&' && i + 1 < text.size()) ++i;
-    out += text[i];
-  }
-  return out;
-}
-
 // What does not fit, one line per control: "1138 "Определение
 // запаздывания": needs 171 of 160 px".
 inline std::vector<std::string> TextsCutOff(const vqd::gui::Dialog& d) {
@@ -85,7 +74,7 @@ inline std::vector<std::string> TextsCutOff(const vqd::gui::Dialog& d) {
       if (qobject_cast<const QCheckBox*>(w)) room = style->subElementRect(QStyle::SE_CheckBoxContents, &opt, button).width();
       if (qobject_cast<const QRadioButton*>(w))
         room = style->subElementRect(QStyle::SE_RadioButtonContents, &opt, button).width();
-      const int need = fm.horizontalAdvance(Drawn(button->text()));
+      const int need = fm.horizontalAdvance(vqd::gui::WithoutMnemonics(button->text()));
       if (need > room) report(w, button->text(), needs(need, room));
     } else if (const auto* box = qobject_cast<const QGroupBox*>(w)) {
       QStyleOptionGroupBox opt;
