@@ -222,7 +222,7 @@ bool CQuenorDlg::OnInitDialog() {
   m_ipAddress->SetAddress(0xFFFFFFFF);
   m_spinAddress->SetRange(1, 65535);
   m_spinAddress->SetPos(1);
-  m_readings.lastAsduType = 143;
+  m_readings.lastAsduType = kTypePrivateSequence;
   m_readings.deviceMs = 0;
   m_readings.deviceHourMinute = 0;
   m_nFcb = 1;
