@@ -126,8 +126,6 @@ class CQuenorDlg : public vqd::gui::Dialog {
   bool m_bFlagsPrepared = false;
   uint8_t m_nCause = 5;            // cause of transmission of the last IEC answer
   std::string m_strRequestTime;    // UTC time of the latest request
-  uint16_t m_nTcpPort = quenor::kModbusTcpPort;
-  uint32_t m_nIpAddress = 0xFFFFFFFF;
   // Complete passes decoded since the dialog was made; passObserver runs
   // after each one (the benchmark times them).
   uint64_t m_nPasses = 0;
