@@ -219,7 +219,7 @@ class Peer {
     return pid_ > 0;
   }
   // Stops it and reads its figures.
-  bool Finish(double& cpu, double& wall, long& replies, long& missed) {
+  bool Finish(long& replies, long& missed) {
     if (pid_ <= 0) return false;
     kill(pid_, SIGTERM);
     std::string text;
@@ -228,7 +228,7 @@ class Peer {
     close(out_);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
-    return std::sscanf(text.c_str(), "cpu %lf wall %lf replies %ld missed %ld", &cpu, &wall, &replies, &missed) == 4;
+    return std::sscanf(text.c_str(), "replies %ld missed %ld", &replies, &missed) == 2;
   }
   pid_t Pid() const { return pid_; }
   ~Peer() {
@@ -414,8 +414,7 @@ RunResult Run(int protocol, uint64_t passes, const std::vector<std::string>& pee
   dlg.SendCommand(IDC_STOP, vqd::gui::BN_CLICKED);
 
   RunResult r;
-  double peerCpu = 0, peerWall = 0;
-  r.peerOk = peer.Finish(peerCpu, peerWall, r.peerReplies, r.peerMissed) && peerWall > 0;
+  r.peerOk = peer.Finish(r.peerReplies, r.peerMissed);
   r.setMs = static_cast<double>(dlg.m_nPollPeriod * requests.size());
   r.messages = ui.Texts();
   const double wall = end.wall - start.wall;
