@@ -266,15 +266,18 @@ class TimedApplication : public QApplication {
   TimedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
   bool notify(QObject* receiver, QEvent* event) override {
     const bool timed = timing && depth_ == 0;
+    // The kind is told before the event is handled, which may delete the
+    // receiver.
+    std::string kind;
+    if (timed) {
+      kind = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type()) ?: "event";
+      if (event->type() == QEvent::Timer) kind += std::string(" of ") + receiver->metaObject()->className();
+    }
     const double t0 = timed ? ThreadCpuSeconds() : 0;
     ++depth_;
     const bool handled = QApplication::notify(receiver, event);
     --depth_;
-    if (timed) {
-      std::string kind = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type()) ?: "event";
-      if (event->type() == QEvent::Timer) kind += std::string(" of ") + receiver->metaObject()->className();
-      seconds[kind] += ThreadCpuSeconds() - t0;
-    }
+    if (timed) seconds[kind] += ThreadCpuSeconds() - t0;
     return handled;
   }
   static double ThreadCpuSeconds() {
