@@ -6,7 +6,7 @@ namespace quenor {
 
 namespace {
 
-// A MODBUS read of the plan's block: function 4 to the device address's low
+// A MODBUS read of the plan's block (kFnReadInput): the device address's low
 // byte, the start register's low 16 bits, the count's low byte.
 struct ReadRequest {
   uint8_t address;
@@ -28,9 +28,9 @@ PollAnswer CheckedAnswer(PollAnswer a, const SerialLink& port, const PollRequest
   return a;
 }
 
-// The clock write over MODBUS: the input emptied, function 16 of the time
-// payload to the clock register, its reply after a wait; only a whole echo
-// of the write confirms it.
+// The clock write over MODBUS: the input emptied, the time payload written
+// to the clock register (kFnWriteMultiple), its reply after a wait; only a
+// whole echo of the write confirms it.
 ClockOutcome WriteClockModbus(SerialLink& port, vqd::StreamBackend* stream, bool ascii, const PollRequest& r,
                               const ClockWrite& write) {
   // The waits of the write before its reply is read, ms.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "quenor/core/iec_asdu.h"
 #include "quenor/core/monitor_config.h"
 
 namespace quenor {
@@ -29,7 +30,7 @@ struct Readings {
   double i1 = 0;
   double i2 = 0;
   // Type identifier of the last IEC ASDU; kTypePrivateSequence before any.
-  uint8_t lastAsduType = 143;
+  uint8_t lastAsduType = kTypePrivateSequence;
 };
 
 // The value of one row: up to size bytes from offset, most significant

@@ -65,8 +65,9 @@ std::string DeviceTimeColumn(const Readings& readings) {
 }
 
 std::string RecordTimeColumn(const MonitorConfig& config, const Readings& readings, const vqd::UtcTime& now) {
-  const bool untimedIec101 =
-      config.deviceProtocol == vqd::kProtocolIec && (readings.lastAsduType == 9 || readings.lastAsduType == 21);
+  const uint8_t type = readings.lastAsduType;
+  const bool untimedIec101 = config.deviceProtocol == vqd::kProtocolIec &&
+                             (type == kTypeMeasuredNormalized || type == kTypeMeasuredNoQuality);
   if (config.HasDeviceTime() && !untimedIec101) return DeviceTimeColumn(readings);
   return PcTimeColumn(now);
 }

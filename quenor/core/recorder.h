@@ -34,8 +34,8 @@ std::string RecordFileName(const vqd::UtcTime& t);
 // The first column of a record line. The computer's UTC time
 // "hh:mm:ss,d\t" (tenths); the device time "hh:mm:ss,ss\t" when the rows
 // have a "Время (tms)" row, except for an IEC 60870-5-101 device (port-1
-// protocol vqd::kProtocolIec) whose last ASDU carried no time tag (type 9
-// or 21).
+// protocol vqd::kProtocolIec) whose last ASDU carried no time tag
+// (kTypeMeasuredNormalized or kTypeMeasuredNoQuality).
 std::string PcTimeColumn(const vqd::UtcTime& t);
 std::string DeviceTimeColumn(const Readings& readings);
 std::string RecordTimeColumn(const MonitorConfig& config, const Readings& readings, const vqd::UtcTime& now);

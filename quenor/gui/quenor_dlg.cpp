@@ -213,8 +213,6 @@ CQuenorDlg::~CQuenorDlg() {
 }
 
 bool CQuenorDlg::OnInitDialog() {
-  // The controls are new: none shows anything yet.
-  m_shownTexts.clear();
   // The base moves the members into the controls; the about entry.
   Dialog::OnInitDialog();
   AppendAboutMenuItem(*this, QuenorAboutTexts().menuText);
@@ -222,7 +220,7 @@ bool CQuenorDlg::OnInitDialog() {
   m_ipAddress->SetAddress(0xFFFFFFFF);
   m_spinAddress->SetRange(1, 65535);
   m_spinAddress->SetPos(1);
-  m_readings.lastAsduType = 143;
+  m_readings.lastAsduType = kTypePrivateSequence;
   m_readings.deviceMs = 0;
   m_readings.deviceHourMinute = 0;
   m_nFcb = 1;
@@ -265,49 +263,25 @@ bool CQuenorDlg::OnInitDialog() {
   return true;
 }
 
-namespace {
-
-// A read-only edit that shows what the dialog computes (a reading, a time,
-// a hidden value): nothing but the data exchange writes its text, and the
-// user cannot type into it. Its text as last exchanged is kept, so that an
-// exchange neither reads it back nor compares a text that has not changed;
-// the dozens of them are exchanged three times at every poll.
-void DDX_Shown(DataExchange& dx, int id, std::string& value, std::optional<std::string>& shown) {
-  if (shown && (dx.m_bSaveAndValidate || *shown == value)) {
-    value = *shown;
-    return;
-  }
-  DDX_Text(dx, id, value);
-  shown = value;
-}
-
-}  // namespace
-
 void CQuenorDlg::DoDataExchange(DataExchange& dx) {
   Dialog::DoDataExchange(dx);
   DDX_Control(dx, IDC_GROUP, m_cbGroup);
   DDX_Control(dx, IDC_PROTOCOL, m_cbProtocol);
   DDX_Control(dx, IDC_ADDRESS_SPIN, m_spinAddress);
   DDX_Control(dx, IDC_IP_ADDRESS, m_ipAddress);
-  size_t shown = 0;
-  const auto exchangeShown = [&](int id, std::string& value) {
-    if (shown == m_shownTexts.size()) m_shownTexts.emplace_back();
-    DDX_Shown(dx, id, value, m_shownTexts[shown++]);
-  };
-  for (int q = 0; q < kReadingCount; ++q)
-    exchangeShown(kReadingEditIds[static_cast<size_t>(q)], m_strReadings[static_cast<size_t>(q)]);
-  exchangeShown(IDC_I1, m_strI1);
-  exchangeShown(IDC_I2, m_strI2);
+  for (int q = 0; q < kReadingCount; ++q) DDX_Text(dx, kReadingEditIds[static_cast<size_t>(q)], m_strReadings[static_cast<size_t>(q)]);
+  DDX_Text(dx, IDC_I1, m_strI1);
+  DDX_Text(dx, IDC_I2, m_strI2);
   const int hiddenPower[] = {IDC_HIDDEN_QF, IDC_HIDDEN_PHASE_A, IDC_HIDDEN_PHASE_B, IDC_HIDDEN_PHASE_C, IDC_HIDDEN_SL};
-  for (size_t i = 0; i < m_strHiddenPower.size(); ++i) exchangeShown(hiddenPower[i], m_strHiddenPower[i]);
+  for (size_t i = 0; i < m_strHiddenPower.size(); ++i) DDX_Text(dx, hiddenPower[i], m_strHiddenPower[i]);
   const int cos[] = {IDC_COS_A, IDC_COS_B, IDC_COS_C};
-  for (size_t i = 0; i < m_strCos.size(); ++i) exchangeShown(cos[i], m_strCos[i]);
+  for (size_t i = 0; i < m_strCos.size(); ++i) DDX_Text(dx, cos[i], m_strCos[i]);
   DDX_Text(dx, IDC_DURATION, m_strDuration);
-  exchangeShown(IDC_REMAINING, m_strRemaining);
-  exchangeShown(IDC_DEVICE_TIME, m_strDeviceTime);
-  exchangeShown(IDC_ASDU, m_strAsdu);
-  exchangeShown(IDC_PC_TIME, m_strPcTime);
-  exchangeShown(IDC_DELAY_MS, m_strDelay);
+  DDX_Text(dx, IDC_REMAINING, m_strRemaining);
+  DDX_Text(dx, IDC_DEVICE_TIME, m_strDeviceTime);
+  DDX_Text(dx, IDC_ASDU, m_strAsdu);
+  DDX_Text(dx, IDC_PC_TIME, m_strPcTime);
+  DDX_Text(dx, IDC_DELAY_MS, m_strDelay);
   DDX_Text(dx, IDC_REQUEST_COUNT, m_nRequests);
   DDX_Text(dx, IDC_ANSWER_COUNT, m_nAnswers);
   DDX_Text(dx, IDC_POLL_PERIOD, m_nPollPeriod);

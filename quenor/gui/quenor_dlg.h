@@ -24,7 +24,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,9 +80,6 @@ class CQuenorDlg : public vqd::gui::Dialog {
   std::string m_strI1, m_strI2;                                 // hidden 1087, 1089
   std::array<std::string, 5> m_strHiddenPower;                  // hidden 1077..1086
   std::array<std::string, 3> m_strCos;                          // hidden 1102..1106, never written
-  // What the read-only edits of the readings and times show, as the last
-  // exchange left them (see DoDataExchange); empty until then.
-  std::vector<std::optional<std::string>> m_shownTexts;
 
   // ---- fields
   uint16_t m_nDeviceAddress = 1;   // the address used on the wire
@@ -126,8 +122,6 @@ class CQuenorDlg : public vqd::gui::Dialog {
   bool m_bFlagsPrepared = false;
   uint8_t m_nCause = 5;            // cause of transmission of the last IEC answer
   std::string m_strRequestTime;    // UTC time of the latest request
-  uint16_t m_nTcpPort = quenor::kModbusTcpPort;
-  uint32_t m_nIpAddress = 0xFFFFFFFF;
   // Complete passes decoded since the dialog was made; passObserver runs
   // after each one (the benchmark times them).
   uint64_t m_nPasses = 0;

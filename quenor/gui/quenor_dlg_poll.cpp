@@ -122,12 +122,12 @@ bool CQuenorDlg::OpenSerialPort(int protocol) {
 }
 
 bool CQuenorDlg::ConnectSocket(int protocol) {
-  m_nTcpPort = PollTcpPort(protocol);
-  m_ipAddress->GetAddress(m_nIpAddress);
   m_bPolling = true;
   if (!m_socket) {
+    uint32_t ip = 0;
+    m_ipAddress->GetAddress(ip);
     // A refused or unanswered connection is a failure, whatever the wait.
-    m_socket = vqd::GetStreamConnector().Connect({m_nIpAddress, m_nTcpPort}, kConnectTimeoutMs);
+    m_socket = vqd::GetStreamConnector().Connect({ip, PollTcpPort(protocol)}, kConnectTimeoutMs);
     m_port.transactionCounter = 0;
     m_port.ForgetTcpInput();
   }

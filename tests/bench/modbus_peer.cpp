@@ -2,14 +2,12 @@
 // given read-input-registers requests in turn, one at every period, each as
 // the raw PDU the monitor sends (function 4, start, count), and takes its
 // reply; over RTU on a terminal or over MODBUS TCP on loopback. It runs
-// until SIGTERM, then prints the CPU seconds and wall seconds of its polling
-// (start-up left out), the replies received and the requests left without a
-// reply.
+// until SIGTERM, then prints the replies received and the requests left
+// without a reply (the benchmark takes its CPU from the scheduler).
 //
 //   modbus_peer rtu PATH BAUD PERIOD_MS START:COUNT...
 //   modbus_peer tcp PORT PERIOD_MS START:COUNT...
 #include <modbus/modbus.h>
-#include <sys/resource.h>
 #include <time.h>
 
 #include <csignal>
@@ -24,15 +22,6 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 
 void OnSignal(int) { g_stop = 1; }
-
-double CpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double Seconds(const timespec& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9; }
 
 int Usage() {
   std::fprintf(stderr,
@@ -75,10 +64,8 @@ int main(int argc, char** argv) {
 
   long replies = 0, missed = 0;
   uint8_t reply[MODBUS_MAX_ADU_LENGTH];
-  timespec start{}, next{};
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  next = start;
-  const double cpu0 = CpuSeconds();
+  timespec next{};
+  clock_gettime(CLOCK_MONOTONIC, &next);
   for (size_t i = 0; !g_stop; i = (i + 1) % requests.size()) {
     const auto [reg, count] = requests[i];
     const uint8_t pdu[] = {1, 4, static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg), static_cast<uint8_t>(count >> 8),
@@ -93,10 +80,7 @@ int main(int argc, char** argv) {
     while (!g_stop && clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) != 0) {
     }
   }
-  timespec end{};
-  clock_gettime(CLOCK_MONOTONIC, &end);
-  std::printf("cpu %.6f wall %.6f replies %ld missed %ld\n", CpuSeconds() - cpu0, Seconds(end) - Seconds(start), replies,
-              missed);
+  std::printf("replies %ld missed %ld\n", replies, missed);
   modbus_close(ctx);
   modbus_free(ctx);
   return 0;

@@ -219,7 +219,7 @@ class Peer {
     return pid_ > 0;
   }
   // Stops it and reads its figures.
-  bool Finish(double& cpu, double& wall, long& replies, long& missed) {
+  bool Finish(long& replies, long& missed) {
     if (pid_ <= 0) return false;
     kill(pid_, SIGTERM);
     std::string text;
@@ -228,7 +228,7 @@ class Peer {
     close(out_);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
-    return std::sscanf(text.c_str(), "cpu %lf wall %lf replies %ld missed %ld", &cpu, &wall, &replies, &missed) == 4;
+    return std::sscanf(text.c_str(), "replies %ld missed %ld", &replies, &missed) == 2;
   }
   pid_t Pid() const { return pid_; }
   ~Peer() {
@@ -266,15 +266,18 @@ class TimedApplication : public QApplication {
   TimedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
   bool notify(QObject* receiver, QEvent* event) override {
     const bool timed = timing && depth_ == 0;
+    // The kind is told before the event is handled, which may delete the
+    // receiver.
+    std::string kind;
+    if (timed) {
+      kind = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type()) ?: "event";
+      if (event->type() == QEvent::Timer) kind += std::string(" of ") + receiver->metaObject()->className();
+    }
     const double t0 = timed ? ThreadCpuSeconds() : 0;
     ++depth_;
     const bool handled = QApplication::notify(receiver, event);
     --depth_;
-    if (timed) {
-      std::string kind = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type()) ?: "event";
-      if (event->type() == QEvent::Timer) kind += std::string(" of ") + receiver->metaObject()->className();
-      seconds[kind] += ThreadCpuSeconds() - t0;
-    }
+    if (timed) seconds[kind] += ThreadCpuSeconds() - t0;
     return handled;
   }
   static double ThreadCpuSeconds() {
@@ -414,8 +417,7 @@ RunResult Run(int protocol, uint64_t passes, const std::vector<std::string>& pee
   dlg.SendCommand(IDC_STOP, vqd::gui::BN_CLICKED);
 
   RunResult r;
-  double peerCpu = 0, peerWall = 0;
-  r.peerOk = peer.Finish(peerCpu, peerWall, r.peerReplies, r.peerMissed) && peerWall > 0;
+  r.peerOk = peer.Finish(r.peerReplies, r.peerMissed);
   r.setMs = static_cast<double>(dlg.m_nPollPeriod * requests.size());
   r.messages = ui.Texts();
   const double wall = end.wall - start.wall;

@@ -228,10 +228,10 @@ TEST_F(Iec104Worker, SilentPeerEmptyBufferAndStopGivingUp) {
   ASSERT_TRUE(clock.RunUntil([&] { return !Messages().empty(); }, 20000));
   EXPECT_EQ(Messages()[0], "Буфер обмена пуст +Stop");
   EXPECT_GE(clock.NowMs(), 6 * 1000);
-  // Stop: no STOPDT con comes; Stop gives up after 51 steps of 100 ms.
+  // Stop: no STOPDT con comes; Stop gives up after its wait.
   const int64_t t0 = clock.NowMs();
   client.Stop();
-  EXPECT_GE(clock.NowMs() - t0, 5100);
+  EXPECT_GE(clock.NowMs() - t0, Iec104Client::kStopSteps * Iec104Client::kStopStepMs);
   EXPECT_LT(clock.NowMs() - t0, 7000);
   EXPECT_FALSE(stream.HostConnected());
 }
@@ -261,7 +261,7 @@ class Iec104Flood : public Iec104Worker {
 };
 
 // The worker's passes go on (a clock command finds no confirmation in its
-// time), and Stop ends within its 51 steps of 100 ms and about a second.
+// time), and Stop ends within its wait for the handshake and about a second.
 TEST_F(Iec104Flood, StopEndsWithinItsBound) {
   client.RequestClock();
   EXPECT_TRUE(clock.RunUntil([&] { return ClockResults().size() == 1; }, Iec104Client::kClockConfirmMs + 5000));

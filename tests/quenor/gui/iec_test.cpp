@@ -17,6 +17,9 @@ namespace {
 using namespace vqd::gui;
 using Bytes = std::vector<uint8_t>;
 
+// How long Stop waits for the worker's stop handshake before it gives up.
+constexpr int64_t kStopWaitMs = quenor::Iec104Client::kStopSteps * quenor::Iec104Client::kStopStepMs;
+
 size_t RecordFiles(const std::string& folder) {
   size_t n = 0;
   for (const auto& e : std::filesystem::directory_iterator(folder)) n += e.is_regular_file();
@@ -246,9 +249,8 @@ TEST_F(IecPollTest, Iec104FaultsEndWithTheirMessage) {
   }
 }
 
-// The Part's example of two runs of addresses in read mode: each read asks
-// for the next block in turn, so that every pass reads both, over IEC-104
-// as over IEC-101.
+// Two runs of addresses in read mode: each read asks for the next block in
+// turn, so that every pass reads both, over IEC-104 as over IEC-101.
 TEST_F(IecPollTest, ReadModeReadsEveryBlockInTurn) {
   const std::vector<vqd::sim::ModbusRegister> map = {
       {"(Ua)", 0x0100, 2}, {"(Ub)", 0x0101, 2}, {"(Uc)", 0x0102, 2}, {"(Ia)", 0x0200, 2}, {"(Ib)", 0x0201, 2}};
@@ -335,7 +337,7 @@ TEST_F(IecPollTest, Iec104PeerCloseEndsTheCyclicReception) {
 }
 
 // Stop with a station that never answers the stop handshake: it gives up
-// after 51 steps of 100 ms, and returns with the worker ended.
+// after its wait, and returns with the worker ended.
 TEST_F(IecPollTest, Iec104StopWithASilentStation) {
   vqd::sim::Iec104SimConfig config;
   config.silent = true;
@@ -344,14 +346,14 @@ TEST_F(IecPollTest, Iec104StopWithASilentStation) {
   Run(1500);
   const int64_t before = clock.NowMs();
   Click(IDC_STOP);
-  EXPECT_LE(clock.NowMs() - before, 5100 + quenor::Iec104Client::kEndWaitMs + 100);
+  EXPECT_LE(clock.NowMs() - before, kStopWaitMs + quenor::Iec104Client::kEndWaitMs + 100);
   ExpectStopped("stop");
   EXPECT_FALSE(stream104->HostConnected());
   EXPECT_TRUE(Messages().empty());
 }
 
 // A station that floods the connection with TESTFR act and never reads:
-// "Стоп" returns within its 51 steps of 100 ms and about a second more, and
+// "Стоп" returns within its wait for the handshake and about a second more, and
 // closing the window likewise (it stops polling first).
 TEST_F(IecPollTest, Iec104StopAndClosingWithAStationThatFloods) {
   for (bool closing : {false, true}) {
@@ -365,7 +367,7 @@ TEST_F(IecPollTest, Iec104StopAndClosingWithAStationThatFloods) {
     const int64_t before = clock.NowMs();
     if (closing) dlg->OnCancel();
     else Click(IDC_STOP);
-    EXPECT_LT(clock.NowMs() - before, 5100 + 1000);
+    EXPECT_LT(clock.NowMs() - before, kStopWaitMs + 1000);
     ExpectStopped(closing ? "closing" : "stop");
     EXPECT_FALSE(stream104->HostConnected());
   }
