@@ -51,7 +51,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,6 +60,7 @@
 #include "common/gui/scripted_ui.h"
 #include "quenor/core/poll_plan.h"
 #include "quenor/gui/quenor_dlg.h"
+#include "tests/desktop/support/x_server.h"
 #include "tests/support/gui_test_util.h"
 #include "tests/support/loopback_connector.h"
 #include "tests/support/monitor_config.h"
@@ -134,46 +134,6 @@ void Terminate(pid_t& pid) {
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
   pid = -1;
-}
-
-// An X server of the benchmark's own, on the first free display.
-class XServer {
- public:
-  bool Start() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, -1);
-    close(fds[1]);
-    if (pid_ <= 0) {
-      close(fds[0]);
-      return false;
-    }
-    char buf[32] = {};
-    const ssize_t n = read(fds[0], buf, sizeof buf - 1);
-    close(fds[0]);
-    if (n <= 0) {
-      Terminate(pid_);
-      return false;
-    }
-    display_ = ":" + std::string(buf, static_cast<size_t>(n));
-    display_.erase(display_.find_last_not_of("\n") + 1);
-    return true;
-  }
-  ~XServer() { Terminate(pid_); }
-  const std::string& Display() const { return display_; }
-  pid_t Pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
-bool OnPath(const char* program) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path ? path : "");
-  for (std::string dir; std::getline(dirs, dir, ':');)
-    if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-  return false;
 }
 
 // vqd-sim transducer on a pseudo-terminal linked under the given name,
@@ -531,16 +491,17 @@ int main(int argc, char** argv) {
   mkdir((folder.Path() + "/ports").c_str(), 0755);
 
   Platform platform;
-  XServer xServer;
+  vqd::test::XServer xServer;
   const char* wanted = std::getenv("VQD_BENCH_PLATFORM");
-  if ((!wanted || std::string(wanted) != "offscreen") && OnPath("Xvfb") && xServer.Start()) {
+  const bool offscreen = wanted && std::string(wanted) == "offscreen";
+  if (!offscreen && xServer.Start()) {
     setenv("DISPLAY", xServer.Display().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     platform.description = "shown on xcb, Xvfb " + xServer.Display();
     platform.xServer = xServer.Pid();
   } else {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    platform.description = "shown on the offscreen platform (no Xvfb)";
+    platform.description = "shown on the offscreen platform" + (offscreen ? std::string() : " (" + xServer.Failure() + ")");
   }
 
   const char* breakdown = std::getenv("VQD_BENCH_BREAKDOWN");

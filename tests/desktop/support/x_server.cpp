@@ -47,10 +47,15 @@ void Stop(pid_t& pid) {
 }
 
 // Why a child did not come up: still starting after the time-out, not
-// installed, or ended.
-std::string Failed(pid_t pid, const std::string& name) {
+// installed, or ended. A child that closed its end of the pipe has ended
+// or is about to: it is given a moment to, and reaped.
+std::string Failed(pid_t& pid, const std::string& name) {
   int status = 0;
-  if (waitpid(pid, &status, WNOHANG) != pid) return name + " did not come up within 10 s";
+  pid_t ended = 0;
+  for (int i = 0; i < 100 && (ended = waitpid(pid, &status, WNOHANG)) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (ended != pid) return name + " did not come up within 10 s";
+  pid = -1;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return name + " is not installed";
   return name + " ended at start-up";
 }

@@ -23,6 +23,8 @@ class XServer {
   // ":N" once started.
   const std::string& Display() const { return display_; }
   const std::string& Failure() const { return failure_; }
+  // The server's process, once started (its CPU is measured).
+  pid_t Pid() const { return server_; }
 
   // Starts a window manager on the display (openbox without a
   // configuration of the user's); false with Failure() when it cannot.
