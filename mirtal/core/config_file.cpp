@@ -45,7 +45,7 @@ ConfigFileError BasicError(const FieldReader& in) {
 ConfigFileError ReadBasic(FieldReader& in, ConfigFileFields& f) {
   uint8_t count = 0;
   if (!in.Dword(f.deviceCode) || !in.Byte(count)) return BasicError(in);
-  if (count > kMaxFileRows) return ConfigFileError::kTooManyRows;
+  if (count > vqd::kMaxConfigFileRows) return ConfigFileError::kTooManyRows;
   bool hiddenSeen = false;
   for (int i = 0; i < count; ++i) {
     ConfigFileRow row;

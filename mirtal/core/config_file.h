@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/core/config_file_limits.h"
 #include "mirtal/core/register_tables.h"
 
 namespace mirtal {
@@ -44,8 +45,6 @@ inline constexpr int kExtendedLastField = 23;
 inline constexpr int kMarkerField = 24;
 inline constexpr int kEthernetLastField = 30;
 
-// The most rows a register table has, tuning rows included.
-inline constexpr size_t kMaxFileRows = 50;
 // Group codes after those of the shown rows: one per tuning row.
 inline constexpr size_t kTuningGroupCodes = kTuningRowCount;
 // What a legitimate file can hold is far below this; a longer file is
@@ -122,7 +121,7 @@ enum class ConfigFileError {
   kNone,
   kTruncated,          // the file ends inside fields 1..7
   kStringPastEnd,      // a text of fields 1..7 is longer than the file
-  kTooManyRows,        // more than kMaxFileRows rows
+  kTooManyRows,        // more than vqd::kMaxConfigFileRows rows
   kHiddenRowNotLast,   // a shown row after a hidden one
   kTooFewMappedRows,   // a mapped model's file without the rows its table needs
   kNoShownRows,        // no row for the list: none at all, or only hidden ones

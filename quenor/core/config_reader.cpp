@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/core/archive.h"
+#include "common/core/config_file_limits.h"
 #include "common/core/file_io.h"
 #include "common/core/format.h"
 #include "common/core/protocol_code.h"
@@ -21,8 +22,6 @@ using vqd::ArchiveReader;
 
 // Group codes after those of the shown rows: one per tuning row.
 constexpr size_t kTuningGroupCodes = 9;
-// The most rows a register table has, the tuning rows included.
-constexpr uint8_t kMaxFileRows = 50;
 constexpr std::string_view kNetworkMarker = "IPconf:";
 
 struct NominalPair {
@@ -57,15 +56,15 @@ void MarkPrimedQ(std::string& name) {
 }
 
 // Fields 1 to 7, refused as a whole where they end early or where their rows
-// cannot be a register table: more than kMaxFileRows rows, a shown row after a
-// hidden one (the tuning rows are hidden and come last), no row to poll. Hidden
-// rows coming last, the divisors in file order give each shown row the divisor
-// of its index.
+// cannot be a register table: more than vqd::kMaxConfigFileRows rows, a shown
+// row after a hidden one (the tuning rows are hidden and come last), no row to
+// poll. Hidden rows coming last, the divisors in file order give each shown
+// row the divisor of its index.
 ConfigReadError ReadBasic(ArchiveReader& in, MonitorConfig& c) {
   uint32_t deviceCode = 0;
   uint8_t count = 0;
   if (!in.Dword(deviceCode) || !in.Byte(count)) return Refusal(in);
-  if (count > kMaxFileRows) return ConfigReadError::kTooManyRows;
+  if (count > vqd::kMaxConfigFileRows) return ConfigReadError::kTooManyRows;
   bool hiddenSeen = false;
   for (int i = 0; i < count; ++i) {
     MonitorRow row;

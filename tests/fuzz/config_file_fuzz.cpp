@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const std::vector<mirtal::ConfigFileRow>& rows = decoded.fields.rows;
-  if (mirtal::ShownRowCount(rows) == 0 || rows.size() > mirtal::kMaxFileRows) __builtin_trap();
+  if (mirtal::ShownRowCount(rows) == 0 || rows.size() > vqd::kMaxConfigFileRows) __builtin_trap();
   for (size_t i = 1; i < rows.size(); ++i) {
     if (rows[i - 1].hidden != 0 && rows[i].hidden == 0) __builtin_trap();
   }
