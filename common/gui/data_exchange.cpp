@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "common/gui/edit_painter.h"
 #include "common/gui/ui_seam.h"
 
 namespace vqd::gui {
@@ -69,7 +70,8 @@ namespace {
 // exchange dozens of them at every poll), any other control's as the
 // dialog reads it.
 QString ControlText(DataExchange& dx, QWidget* control, int id) {
-  if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
+  if (std::optional<QString> text = DirectEditText(control)) return *std::move(text);
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) return EditText(edit);
   return dx.GetDialog().GetDlgItemText(id);
 }
 

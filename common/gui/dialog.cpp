@@ -314,7 +314,7 @@ int Dialog::IdOf(const QWidget* w) const {
 
 QString Dialog::GetDlgItemText(int id) const {
   QWidget* w = Item(id);
-  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return EditText(e);
   if (auto* c = qobject_cast<ComboBox*>(w)) return c->GetSelText();
   if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
@@ -327,7 +327,7 @@ void Dialog::SetDlgItemText(int id, const QString& text) {
   QWidget* w = Item(id);
   if (auto* e = qobject_cast<QLineEdit*>(w)) {
     // The platform's edit reports a change for every text it is given.
-    if (e->text() == text) SendCommand(id, EN_CHANGE);
+    if (EditText(e) == text) SendCommand(id, EN_CHANGE);
     else SetEditText(e, text);
   } else if (auto* l = qobject_cast<QLabel*>(w)) {
     l->setText(text);

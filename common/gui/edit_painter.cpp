@@ -1,5 +1,8 @@
 #include "common/gui/edit_painter.h"
 
+#include <QAccessible>
+#include <QBackingStore>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGlyphRun>
@@ -8,13 +11,17 @@
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QRawFont>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QWindow>
 #include <QtMath>
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -165,6 +172,13 @@ class TextRun {
     first = std::min(first, indexes_.size());
     run_.setRawData(indexes_.data() + first, positions_.data() + first, static_cast<int>(indexes_.size() - first));
   }
+  // Adds the glyphs from first on, the run starting at origin.
+  void AppendFrom(size_t first, QPointF origin, std::vector<quint32>& indexes, std::vector<QPointF>& positions) const {
+    for (size_t k = first; k < indexes_.size(); ++k) {
+      indexes.push_back(indexes_[k]);
+      positions.push_back(positions_[k] + origin);
+    }
+  }
   // The first glyph whose pixels may reach x or beyond, the run starting
   // at 0.
   size_t FirstReaching(qreal x, int rightReach) const {
@@ -189,20 +203,138 @@ class TextRun {
 
 class DirectTextPainter;
 
-QHash<const QLineEdit*, DirectTextPainter*>& Painters() {
-  static QHash<const QLineEdit*, DirectTextPainter*> painters;
+// Schedules the edit's changed area for the next direct paint of its
+// window.
+void ScheduleDirectPaint(QLineEdit* edit);
+
+std::function<void(const QLineEdit*, const QRect&)>& DirectPaintObserver() {
+  static std::function<void(const QLineEdit*, const QRect&)> observer;
+  return observer;
+}
+
+QHash<const QObject*, DirectTextPainter*>& Painters() {
+  static QHash<const QObject*, DirectTextPainter*> painters;
   return painters;
 }
+
+// Holds an edit's updates while it takes a text: its picture is repainted
+// where the text changed, not whole. The edit has no children whose updates
+// this would hold too.
+class HeldUpdates {
+ public:
+  explicit HeldUpdates(QWidget* w) : w_(w) { w_->setAttribute(Qt::WA_UpdatesDisabled, true); }
+  ~HeldUpdates() { w_->setAttribute(Qt::WA_UpdatesDisabled, false); }
+
+ private:
+  QWidget* w_;
+};
 
 class DirectTextPainter : public QObject {
  public:
   explicit DirectTextPainter(QLineEdit* edit) : QObject(edit), edit_(edit) {
     Painters().insert(edit, this);
     edit->installEventFilter(this);
+    // A text set on the edit itself, past SetEditText, replaces one held.
+    connect(edit, &QLineEdit::textChanged, this, [this] {
+      if (!announcing_) pending_.reset();
+    });
   }
   ~DirectTextPainter() override { Painters().remove(edit_); }
 
   bool painted = false;
+
+  // The text the edit shows: the one given last, which the edit itself
+  // takes only when something other than this painter looks at it.
+  QString Shown() const { return pending_ ? *pending_ : edit_->text(); }
+
+  // Gives the edit a new text. Where only part of its line changes and the
+  // edit's picture is drawn here, that part is repainted straight on its
+  // window (with the other edits changed since, in one go) and the edit
+  // takes the text itself only when it is next asked for it (an event to
+  // the edit: a click, a key, the focus, a paint of its own, a change of
+  // state); meanwhile the edit reports the change as it would, and the
+  // layer reads the text from here. Laying out a new text is most of what
+  // the edit spends on it, and a reading's text changes at every poll.
+  void SetText(const QString& text) {
+    if (Shown() == text) return;
+    // A hidden edit shows nothing of it until shown, and then paints itself.
+    const bool held = !edit_->isVisible() && edit_->inputMask().isEmpty();
+    const std::optional<QRect> area = held ? std::optional<QRect>(QRect()) : ChangedArea(text);
+    if (!area || text.size() > edit_->maxLength()) {
+      pending_.reset();
+      edit_->setText(text);
+      return;
+    }
+    if (QAccessible::isActive()) {
+      // An assistive tool reads the edit's own text.
+      HeldUpdates held(edit_);
+      edit_->setText(text);
+    } else {
+      pending_ = text;
+      announcing_ = true;
+      emit edit_->textChanged(text);
+      announcing_ = false;
+    }
+    if (area->isEmpty()) return;
+    // An edit with a change to paint is on the list already.
+    if (dirty_.isEmpty()) ScheduleDirectPaint(edit_);
+    dirty_ |= *area;
+  }
+
+  // Hands a text held here to the edit; its picture shows it already.
+  void Commit() {
+    if (!pending_) return;
+    const QString text = *pending_;
+    pending_.reset();
+    const QSignalBlocker quiet(edit_);
+    HeldUpdates held(edit_);
+    edit_->setText(text);
+  }
+
+  // What a direct paint of the area changed since the last one takes:
+  // the area on the window, its base colour, and the glyphs that reach
+  // into it, added to glyphs at their places on the window, the edit being
+  // at at. Nothing when the area does not lie within the edit's base
+  // colour or its text is not drawn here; the edit then repaints it (it is
+  // updated). The edit is one that nothing on its window covers.
+  struct Change {
+    QRect area;
+    QColor base;
+    QColor text;
+    const QRawFont* font;
+    size_t firstGlyph;  // in the glyphs of all changes
+    size_t glyphCount;
+  };
+  std::optional<Change> TakeChange(QPoint at, std::vector<quint32>& indexes, std::vector<QPointF>& positions) {
+    const QRect area = dirty_;
+    dirty_ = QRect();
+    if (area.isEmpty()) return std::nullopt;
+    const QPalette& palette = edit_->palette();
+    const QBrush& base = palette.base();
+    if (glyphs_ && primed_ && baseArea_.contains(area) && base.style() == Qt::SolidPattern && PlainEdit()) {
+      const QString text = Shown();
+      if (run_.Text() != text) run_.Make(*glyphs_, text);
+      if (run_.Usable() && Fits(run_.Width(), primedContents_)) {
+        const QPointF origin = at + QPointF(primedContents_.x() + kHorizontalMargin,
+                                            LineTop(*glyphs_, primedContents_) + glyphs_->ascent);
+        const size_t first = indexes.size();
+        run_.AppendFrom(run_.FirstReaching(area.left() + at.x() - origin.x(), glyphs_->rightReach), origin, indexes,
+                        positions);
+        painted = true;
+        if (DirectPaintObserver()) DirectPaintObserver()(edit_, area);
+        return Change{area.translated(at), base.color(), palette.text().color(), &glyphs_->raw, first,
+                      indexes.size() - first};
+      }
+    }
+    edit_->update(area);
+    return std::nullopt;
+  }
+
+  // Leaves the changed area to the window's repaint.
+  void PaintChangedLater() {
+    if (!dirty_.isEmpty()) edit_->update(dirty_);
+    dirty_ = QRect();
+  }
 
   // The part of the edit that a change of its text to text changes, when
   // the edit shows its present text and will show text directly: from the
@@ -212,7 +344,7 @@ class DirectTextPainter : public QObject {
   std::optional<QRect> ChangedArea(const QString& text) {
     if (!primed_ || !edit_->isVisible() || !edit_->updatesEnabled() || !PlainEdit())
       return std::nullopt;
-    const QString shown = edit_->text();
+    const QString shown = Shown();
     const auto nothing = [](size_t, qreal) {};
     const std::optional<TextSpan> before = WalkText(*glyphs_, shown, nothing);
     const std::optional<TextSpan> after = WalkText(*glyphs_, text, nothing);
@@ -243,6 +375,7 @@ class DirectTextPainter : public QObject {
     switch (event->type()) {
       case QEvent::Paint:
         painted = Paint(static_cast<QPaintEvent*>(event)->rect());
+        if (!painted) Commit();
         return painted;
       case QEvent::FontChange:
       case QEvent::StyleChange:
@@ -256,6 +389,9 @@ class DirectTextPainter : public QObject {
       default:
         break;
     }
+    // Whatever else reaches the edit may look at its text. While it is
+    // being destroyed it is no longer a line edit.
+    if (pending_ && qobject_cast<QLineEdit*>(watched)) Commit();
     return false;
   }
 
@@ -295,7 +431,7 @@ class DirectTextPainter : public QObject {
     // New glyph tables take a new run, whatever the text.
     const bool newGlyphs = !glyphs_;
     if (newGlyphs) glyphs_ = GlyphsOf(edit_->font());
-    const QString text = edit_->text();
+    const QString text = Shown();
     if (newGlyphs || run_.Text() != text) run_.Make(*glyphs_, text);
     // Where the panel is of its base colour alone (around the text line),
     // the area a new text changes (SetEditText) is filled with it.
@@ -330,16 +466,20 @@ class DirectTextPainter : public QObject {
       style->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, edit_);
       p.setClipRect(contents);
     }
-    const int top = LineTop(*glyphs_, contents);
-    const int left = contents.x() + kHorizontalMargin;
-    p.setPen(edit_->palette().text().color());
-    if (!run_.Text().isEmpty()) {
-      // Glyphs that end before the area are left out.
-      run_.Select(run_.FirstReaching(area.left() - left, glyphs_->rightReach));
-      p.drawGlyphRun(QPointF(left, top + glyphs_->ascent), run_.Run());
-      run_.Select(0);
-    }
+    DrawGlyphs(p, area);
     return true;
+  }
+
+  // Draws the text's glyphs that reach into area.
+  void DrawGlyphs(QPainter& p, const QRect& area) {
+    if (run_.Text().isEmpty()) return;
+    const int top = LineTop(*glyphs_, primedContents_);
+    const int left = primedContents_.x() + kHorizontalMargin;
+    p.setPen(edit_->palette().text().color());
+    // Glyphs that end before the area are left out.
+    run_.Select(run_.FirstReaching(area.left() - left, glyphs_->rightReach));
+    p.drawGlyphRun(QPointF(left, top + glyphs_->ascent), run_.Run());
+    run_.Select(0);
   }
 
   // The part of the text's rectangle where the panel of this state shows
@@ -388,9 +528,142 @@ class DirectTextPainter : public QObject {
   std::optional<bool> plainWidget_;
   std::optional<std::tuple<int, qint64, QSize, QRect>> baseKey_;
   QRect baseArea_;
+  // A text given and not yet handed to the edit, and whether the edit's
+  // change of text is being reported for it.
+  std::optional<QString> pending_;
+  bool announcing_ = false;
+  // What changed since the last direct paint, in the edit.
+  QRect dirty_;
 };
 
 DirectTextPainter* PainterOf(const QLineEdit* edit) { return Painters().value(edit, nullptr); }
+
+// Paints the changed parts of the edits given new texts since the last
+// time, after the events at hand, straight into their windows' backing
+// stores, and shows them with one flush per window: the window's repaint
+// would send each edit a paint event of its own, which costs more than the
+// glyphs it draws. Edits that cannot be painted so are updated as usual.
+class DirectFlush : public QObject {
+ public:
+  static DirectFlush& Instance() {
+    static QPointer<DirectFlush> instance;
+    if (!instance) instance = new DirectFlush(QCoreApplication::instance());
+    return *instance;
+  }
+
+  void Schedule(QLineEdit* edit) {
+    edits_.emplace_back(edit);
+    if (!posted_) {
+      posted_ = true;
+      // After the events at hand, as the window's own repaint.
+      QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
+    }
+  }
+
+ protected:
+  void customEvent(QEvent*) override {
+    posted_ = false;
+    std::vector<std::pair<QWidget*, QLineEdit*>> edits;
+    for (const QPointer<QLineEdit>& edit : edits_)
+      if (edit) edits.emplace_back(edit->window(), edit);
+    edits_.clear();
+    // The edits of each window in turn, in the order given.
+    std::stable_sort(edits.begin(), edits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto first = edits.begin(); first != edits.end();) {
+      const auto last = std::find_if(first, edits.end(), [&](const auto& e) { return e.first != first->first; });
+      std::vector<QLineEdit*> mine;
+      for (auto it = first; it != last; ++it) mine.push_back(it->second);
+      PaintWindow(first->first, mine);
+      first = last;
+    }
+  }
+
+ private:
+  explicit DirectFlush(QObject* parent) : QObject(parent) {}
+
+  static void PaintWindow(QWidget* window, const std::vector<QLineEdit*>& edits) {
+    QWindow* handle = window->windowHandle();
+    QBackingStore* store = window->backingStore();
+    const bool direct = handle && store && handle->isExposed() && handle->devicePixelRatio() == 1 &&
+                        window->updatesEnabled() && store->size() == window->size();
+    if (!direct) {
+      for (QLineEdit* edit : edits)
+        if (DirectTextPainter* painter = PainterOf(edit)) painter->PaintChangedLater();
+      return;
+    }
+    // The window's children that show, bottom to top.
+    std::vector<std::pair<const QObject*, QRect>> stack;
+    for (const QObject* o : window->children()) {
+      if (!o->isWidgetType()) continue;
+      const auto* w = static_cast<const QWidget*>(o);
+      if (!w->isWindow() && w->isVisible()) stack.emplace_back(w, w->geometry());
+    }
+    // Whether the edit, a child of the window, shows all of itself: no
+    // child stacked above it covers any of it.
+    const auto uncovered = [&](const QLineEdit* edit) {
+      const QRect place = edit->geometry();
+      if (edit->parentWidget() != window || !window->rect().contains(place)) return false;
+      auto it = std::find_if(stack.begin(), stack.end(), [&](const auto& s) { return s.first == edit; });
+      if (it == stack.end()) return false;
+      return std::none_of(it + 1, stack.end(), [&](const auto& s) { return s.second.intersects(place); });
+    };
+    // The changes, and the glyphs that reach into each.
+    std::vector<DirectTextPainter::Change> changes;
+    std::vector<quint32> indexes;
+    std::vector<QPointF> positions;
+    for (QLineEdit* edit : edits) {
+      DirectTextPainter* painter = PainterOf(edit);
+      if (!painter) continue;
+      if (!uncovered(edit)) {
+        painter->PaintChangedLater();
+        continue;
+      }
+      if (auto change = painter->TakeChange(edit->pos(), indexes, positions)) changes.push_back(*change);
+    }
+    if (changes.empty()) return;
+    // What is shown anew: the areas of edits one under the other (the
+    // edits of a group, in a column) as one rectangle, which costs the
+    // window system less than each of them.
+    std::vector<QRect> areas;
+    for (const auto& c : changes) areas.push_back(c.area);
+    std::sort(areas.begin(), areas.end(),
+              [](const QRect& a, const QRect& b) { return std::pair(a.left(), a.top()) < std::pair(b.left(), b.top()); });
+    QRegion shown;
+    QRect column;
+    for (const QRect& area : areas) {
+      if (!column.isNull() && area.left() == column.left() && area.top() - column.bottom() <= area.height() * 2) {
+        column |= area;
+        continue;
+      }
+      if (!column.isNull()) shown += column;
+      column = area;
+    }
+    shown += column;
+    store->beginPaint(shown);
+    {
+      QPainter p(store->paintDevice());
+      QGlyphRun run;
+      for (const auto& c : changes) {
+        // The glyphs are drawn within the area alone: the part of a glyph
+        // before it is there already.
+        p.setClipRect(c.area);
+        p.fillRect(c.area, c.base);
+        if (c.glyphCount == 0) continue;
+        p.setPen(c.text);
+        run.setRawFont(*c.font);
+        run.setRawData(indexes.data() + c.firstGlyph, positions.data() + c.firstGlyph, static_cast<int>(c.glyphCount));
+        p.drawGlyphRun(QPointF(), run);
+      }
+    }
+    store->endPaint();
+    store->flush(shown, handle);
+  }
+
+  std::vector<QPointer<QLineEdit>> edits_;
+  bool posted_ = false;
+};
+
+void ScheduleDirectPaint(QLineEdit* edit) { DirectFlush::Instance().Schedule(edit); }
 
 }  // namespace
 
@@ -404,19 +677,22 @@ bool PaintedTextDirectly(const QLineEdit* edit) {
 }
 
 void SetEditText(QLineEdit* edit, const QString& text) {
-  DirectTextPainter* painter = PainterOf(edit);
-  const std::optional<QRect> area = painter && edit->text() != text ? painter->ChangedArea(text) : std::nullopt;
-  if (!area) {
-    edit->setText(text);
-    return;
-  }
-  // The edit would repaint all of itself; only the area that changed is.
-  // Its updates are held for the call alone: the edit has no children
-  // that they would hold too.
-  edit->setAttribute(Qt::WA_UpdatesDisabled, true);
-  edit->setText(text);
-  edit->setAttribute(Qt::WA_UpdatesDisabled, false);
-  edit->update(*area);
+  if (DirectTextPainter* painter = PainterOf(edit)) painter->SetText(text);
+  else edit->setText(text);
+}
+
+QString EditText(const QLineEdit* edit) {
+  const DirectTextPainter* painter = PainterOf(edit);
+  return painter ? painter->Shown() : edit->text();
+}
+
+std::optional<QString> DirectEditText(const QWidget* control) {
+  const DirectTextPainter* painter = Painters().value(control, nullptr);
+  return painter ? std::optional<QString>(painter->Shown()) : std::nullopt;
+}
+
+void OnDirectPaint(std::function<void(const QLineEdit*, const QRect&)> observer) {
+  DirectPaintObserver() = std::move(observer);
 }
 
 }  // namespace vqd::gui

@@ -24,10 +24,21 @@
 // of the longer text's glyphs, old or new (the glyphs before it stay where
 // they were, the same pixels). The edit itself would repaint all of it, panel and every glyph,
 // for every new reading.
+//
+// Such an edit given a new text (SetEditText) whose change can be drawn so
+// takes the text itself only when something next looks at it through the
+// edit, and the changed parts of all edits given texts at once are painted
+// straight into their window and shown together.
 #pragma once
 
+#include <QString>
+
+#include <functional>
+#include <optional>
+
 class QLineEdit;
-class QString;
+class QRect;
+class QWidget;
 
 namespace vqd::gui {
 
@@ -38,7 +49,19 @@ void PaintPlainTextDirectly(QLineEdit* edit);
 // exchange) sets the texts of edits with it.
 void SetEditText(QLineEdit* edit, const QString& text);
 
+// The edit's text: the one it was given last. The layer reads edits' texts
+// with it.
+QString EditText(const QLineEdit* edit);
+
+// The text of a control that is an edit painting its text directly, read
+// without asking what kind of control it is; nothing for other controls.
+std::optional<QString> DirectEditText(const QWidget* control);
+
 // Whether the edit's last paint drew its text directly (tests).
 bool PaintedTextDirectly(const QLineEdit* edit);
+
+// Tells observer the area of each edit painted straight into its window,
+// in the edit (tests and the benchmark; an empty function ends it).
+void OnDirectPaint(std::function<void(const QLineEdit*, const QRect&)> observer);
 
 }  // namespace vqd::gui

@@ -13,7 +13,8 @@
 // against the one set and the drift over the run, the worst pass, the CPU
 // of this process (the monitor) and of the independent client per wall
 // second and their ratio, the pixels painted per pass (the paint events'
-// areas, summed over the widgets), and the X server's CPU. The CPU of all
+// areas, summed over the widgets, and the edits' areas painted straight
+// into the window), and the X server's CPU. The CPU of all
 // three is taken over the same window: from the end of the first passes
 // (the warm-up: first paints, caches filled) to the end of the last, read
 // from the scheduler's accounts in nanoseconds. The independent client's
@@ -57,6 +58,7 @@
 #include "common/core/format.h"
 #include "common/core/port_map.h"
 #include "common/gui/application.h"
+#include "common/gui/edit_painter.h"
 #include "common/gui/scripted_ui.h"
 #include "quenor/core/poll_plan.h"
 #include "quenor/gui/quenor_dlg.h"
@@ -206,6 +208,12 @@ class Peer {
 // Sums the areas that paint events ask the widgets to paint.
 class PaintCounter : public QObject {
  public:
+  PaintCounter() {
+    vqd::gui::OnDirectPaint([this](const QLineEdit*, const QRect& r) {
+      if (counting) pixels += static_cast<double>(r.width()) * r.height();
+    });
+  }
+  ~PaintCounter() override { vqd::gui::OnDirectPaint(nullptr); }
   bool eventFilter(QObject* o, QEvent* e) override {
     if (counting && e->type() == QEvent::Paint) {
       for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) pixels += static_cast<double>(r.width()) * r.height();

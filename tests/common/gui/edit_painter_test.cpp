@@ -162,15 +162,26 @@ TEST_F(EditPainterTest, LeavesToTheEditWhatItDrawsOtherwise) {
   EXPECT_FALSE(SamePictures(QStringLiteral("shaped again")));
 }
 
-// The areas an edit is asked to repaint.
+// The areas of an edit repainted: those it is asked to paint and those
+// painted straight on its window.
 class PaintAreas : public QObject {
  public:
-  explicit PaintAreas(QWidget* w) : QObject(w) { w->installEventFilter(this); }
+  explicit PaintAreas(QLineEdit* w) : QObject(w) {
+    w->installEventFilter(this);
+    OnDirectPaint([this, w](const QLineEdit* e, const QRect& r) {
+      if (e == w) {
+        areas.push_back(r);
+        ++direct;
+      }
+    });
+  }
+  ~PaintAreas() override { OnDirectPaint(nullptr); }
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() == QEvent::Paint) areas.push_back(static_cast<QPaintEvent*>(e)->rect());
     return false;
   }
   std::vector<QRect> areas;
+  int direct = 0;
 };
 
 TEST_F(EditPainterTest, ANewTextRepaintsWhatChangedOnTheWindow) {
@@ -228,6 +239,8 @@ TEST_F(EditPainterTest, ANewTextRepaintsWhatChangedOnTheWindow) {
     // A change at the start repaints the line.
     area = shown(QStringLiteral("157.7"));
     EXPECT_LT(area.left(), whole / 8) << focus;
+    // Drawn straight on the window, not by a paint of the edit.
+    EXPECT_GT(painted.direct, 0) << focus;
     // Texts the edit draws itself, and back.
     const QStringList texts = {
         QStringLiteral("-0.001"),  QStringLiteral("12 : 34 : 56.78"), QStringLiteral("12 : 34 : 57.01"),
@@ -241,6 +254,85 @@ TEST_F(EditPainterTest, ANewTextRepaintsWhatChangedOnTheWindow) {
   // A selection is the edit's to paint: its whole picture.
   direct_->setSelection(0, 2);
   EXPECT_EQ(shown(QStringLiteral("100.003")).width(), whole);
+}
+
+// A text drawn straight on the window is the edit's text for everything
+// that looks: the layer at once, the edit itself as soon as anything
+// reaches it, and a text set on the edit itself replaces it.
+TEST_F(EditPainterTest, AHeldTextIsTheEditsForAllThatLooks) {
+  window_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+  SetEditText(direct_, QStringLiteral("57.735"));
+  QTest::qWait(1);
+  SetEditText(direct_, QStringLiteral("57.736"));
+  QCoreApplication::processEvents();
+  QStringList changes;
+  QObject::connect(direct_, &QLineEdit::textChanged, &window_, [&](const QString& t) { changes << t; });
+
+  SetEditText(direct_, QStringLiteral("57.741"));
+  EXPECT_EQ(EditText(direct_), QStringLiteral("57.741"));
+  EXPECT_EQ(DirectEditText(direct_), QStringLiteral("57.741"));
+  EXPECT_EQ(DirectEditText(own_), std::nullopt);
+  EXPECT_EQ(changes, QStringList{QStringLiteral("57.741")});  // reported once, as the edit would
+  QCoreApplication::processEvents();
+  // The edit takes it when something reaches it: a click, a key, the focus.
+  QTest::mouseClick(direct_, Qt::LeftButton);
+  EXPECT_EQ(direct_->text(), QStringLiteral("57.741"));
+  EXPECT_EQ(changes.size(), 1);
+  // Ctrl+A and copy take what is shown.
+  SetEditText(direct_, QStringLiteral("57.742"));
+  QCoreApplication::processEvents();
+  QTest::keyClick(direct_, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(direct_->selectedText(), QStringLiteral("57.742"));
+  direct_->deselect();
+  direct_->clearFocus();  // the other has none
+
+  // A text set on the edit itself wins over one held.
+  SetEditText(direct_, QStringLiteral("57.750"));
+  direct_->setText(QStringLiteral("1.5"));
+  EXPECT_EQ(EditText(direct_), QStringLiteral("1.5"));
+  QCoreApplication::processEvents();
+  own_->setText(QStringLiteral("1.5"));
+  SamePictures(QStringLiteral("set on the edit"));
+
+  // A hidden edit shows, when shown again, the text given last.
+  direct_->hide();
+  SetEditText(direct_, QStringLiteral("2.25"));
+  EXPECT_EQ(EditText(direct_), QStringLiteral("2.25"));
+  direct_->show();
+  EXPECT_EQ(direct_->text(), QStringLiteral("2.25"));
+  own_->setText(QStringLiteral("2.25"));
+  SamePictures(QStringLiteral("shown again"));
+}
+
+// An edit that something on the window covers is repainted by the window,
+// which paints what covers it over it.
+TEST_F(EditPainterTest, ACoveredEditIsLeftToTheWindow) {
+  own_->move(0, 100);
+  window_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+  SetEditText(direct_, QStringLiteral("57.735"));
+  QTest::qWait(1);
+  SetEditText(direct_, QStringLiteral("57.736"));
+  QTest::qWait(1);
+  auto* cover = new QWidget(&window_);
+  cover->setAutoFillBackground(true);
+  QPalette red = cover->palette();
+  red.setColor(QPalette::Window, Qt::red);
+  cover->setPalette(red);
+  cover->setGeometry(direct_->x(), direct_->y(), direct_->width(), direct_->height() / 2 + 1);
+  cover->show();
+  QTest::qWait(1);
+  QCoreApplication::processEvents();
+  PaintAreas painted(direct_);
+  SetEditText(direct_, QStringLiteral("57.749"));
+  QTest::qWait(1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(painted.direct, 0);
+  EXPECT_FALSE(painted.areas.empty());
+  const QImage window = window_.screen()->grabWindow(window_.winId()).toImage();
+  EXPECT_EQ(window.pixelColor(direct_->x() + 5, direct_->y() + 1), QColor(Qt::red));
+  EXPECT_EQ(EditText(direct_), QStringLiteral("57.749"));
 }
 
 }  // namespace

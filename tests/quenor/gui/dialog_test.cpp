@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "common/gui/data_exchange.h"
+#include "common/gui/edit_painter.h"
 #include "quenor/core/poll_status.h"
 #include "quenor/gui/quenor_app.h"
 #include "tests/quenor/gui/quenor_fixture.h"
@@ -224,8 +225,14 @@ TEST_F(QuenorFixture, SeparatorLine) {
 }
 
 // The widgets a paint event reached, in order.
+// The widgets painted: those sent a paint event and the edits painted
+// straight on the window.
 class PaintedWidgets : public QObject {
  public:
+  PaintedWidgets() {
+    vqd::gui::OnDirectPaint([this](const QLineEdit* e, const QRect&) { widgets.push_back(const_cast<QLineEdit*>(e)); });
+  }
+  ~PaintedWidgets() override { vqd::gui::OnDirectPaint(nullptr); }
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::Paint) widgets.push_back(o);
     return false;
