@@ -298,6 +298,7 @@ class DirectTextPainter : public QObject {
   // colour or its text is not drawn here; the edit then repaints it (it is
   // updated). The edit is one that nothing on its window covers.
   struct Change {
+    int editLeft;  // on the window
     QRect area;
     QColor base;
     QColor text;
@@ -322,7 +323,7 @@ class DirectTextPainter : public QObject {
                         positions);
         painted = true;
         if (DirectPaintObserver()) DirectPaintObserver()(edit_, area);
-        return Change{area.translated(at), base.color(), palette.text().color(), &glyphs_->raw, first,
+        return Change{at.x(), area.translated(at), base.color(), palette.text().color(), &glyphs_->raw, first,
                       indexes.size() - first};
       }
     }
@@ -623,32 +624,35 @@ class DirectFlush : public QObject {
     if (changes.empty()) return;
     // What is shown anew: the areas of edits one under the other (the
     // edits of a group, in a column) as one rectangle, which costs the
-    // window system less than each of them.
-    std::vector<QRect> areas;
-    for (const auto& c : changes) areas.push_back(c.area);
-    std::sort(areas.begin(), areas.end(),
-              [](const QRect& a, const QRect& b) { return std::pair(a.left(), a.top()) < std::pair(b.left(), b.top()); });
+    // window system and the region less than each of them.
+    std::vector<std::pair<int, QRect>> areas;  // by the edit's left
+    for (const auto& c : changes) areas.emplace_back(c.editLeft, c.area);
+    std::sort(areas.begin(), areas.end(), [](const auto& a, const auto& b) {
+      return std::pair(a.first, a.second.top()) < std::pair(b.first, b.second.top());
+    });
     QRegion shown;
     QRect column;
-    for (const QRect& area : areas) {
-      if (!column.isNull() && area.left() == column.left() && area.top() - column.bottom() <= area.height() * 2) {
+    int columnLeft = 0;
+    for (const auto& [left, area] : areas) {
+      if (!column.isNull() && left == columnLeft && area.top() - column.bottom() <= area.height() * 2) {
         column |= area;
         continue;
       }
       if (!column.isNull()) shown += column;
       column = area;
+      columnLeft = left;
     }
     shown += column;
     store->beginPaint(shown);
     {
       QPainter p(store->paintDevice());
+      for (const auto& c : changes) p.fillRect(c.area, c.base);
       QGlyphRun run;
       for (const auto& c : changes) {
+        if (c.glyphCount == 0) continue;
         // The glyphs are drawn within the area alone: the part of a glyph
         // before it is there already.
         p.setClipRect(c.area);
-        p.fillRect(c.area, c.base);
-        if (c.glyphCount == 0) continue;
         p.setPen(c.text);
         run.setRawFont(*c.font);
         run.setRawData(indexes.data() + c.firstGlyph, positions.data() + c.firstGlyph, static_cast<int>(c.glyphCount));

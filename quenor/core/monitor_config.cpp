@@ -1,6 +1,9 @@
 #include "quenor/core/monitor_config.h"
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <unordered_map>
 
 #include "common/core/format.h"
 
@@ -20,7 +23,20 @@ constexpr int kThreeWireAbsent[] = {kQUa,  kQUb,  kQUc,  kQUo,  kQIo,  kQPa,  kQ
 
 }  // namespace
 
-int QuantityOfName(std::string_view name) { return vqd::FindQuantityKey(name, true); }
+int QuantityOfName(std::string_view name) {
+  // Every answer is decoded row by row by these names: each thread keeps
+  // what it has looked up (a table holds a few dozen names).
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  thread_local std::unordered_map<std::string, int, Hash, std::equal_to<>> known;
+  if (const auto it = known.find(name); it != known.end()) return it->second;
+  if (known.size() >= 1024) known.clear();
+  const int q = vqd::FindQuantityKey(name, true);
+  known.emplace(name, q);
+  return q;
+}
 
 std::string_view RecordLabel(int quantity) {
   if (quantity < 0 || quantity >= kReadingCount) return {};
