@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGlyphRun>
+#include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QLineEdit>
@@ -544,6 +545,17 @@ DirectTextPainter* PainterOf(const QLineEdit* edit) { return Painters().value(ed
 // stores, and shows them with one flush per window: the window's repaint
 // would send each edit a paint event of its own, which costs more than the
 // glyphs it draws. Edits that cannot be painted so are updated as usual.
+// Whether edits are painted straight into their windows on this platform:
+// on X (xcb) and offscreen, where the window's backing store is one image
+// kept from paint to paint and the tests compare the result with the
+// window's own repaint pixel for pixel. Elsewhere (Wayland, whose buffers
+// take turns) the window's repaint paints them.
+bool PlatformKeepsPaints() {
+  static const bool keeps = QGuiApplication::platformName() == QLatin1String("xcb") ||
+                            QGuiApplication::platformName() == QLatin1String("offscreen");
+  return keeps;
+}
+
 class DirectFlush : public QObject {
  public:
   static DirectFlush& Instance() {
@@ -585,8 +597,8 @@ class DirectFlush : public QObject {
   static void PaintWindow(QWidget* window, const std::vector<QLineEdit*>& edits) {
     QWindow* handle = window->windowHandle();
     QBackingStore* store = window->backingStore();
-    const bool direct = handle && store && handle->isExposed() && handle->devicePixelRatio() == 1 &&
-                        window->updatesEnabled() && store->size() == window->size();
+    const bool direct = PlatformKeepsPaints() && handle && store && handle->isExposed() &&
+                        handle->devicePixelRatio() == 1 && window->updatesEnabled() && store->size() == window->size();
     if (!direct) {
       for (QLineEdit* edit : edits)
         if (DirectTextPainter* painter = PainterOf(edit)) painter->PaintChangedLater();
