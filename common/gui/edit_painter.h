@@ -14,21 +14,24 @@
 // Anything else is left to the edit: a selection, a text that does not fit
 // (the edit scrolls it), other characters, a placeholder, another
 // alignment or direction, actions (the clear button among them), a style
-// sheet, a scaled screen. The first paint,
-// and the first after a change of size, font or style, is the edit's own,
-// so that the positions it keeps for the mouse and the cursor are those of
-// the text it shows.
+// sheet, a scaled screen. The first paint, and the first after a change
+// of size, font or style, is the edit's own, so that the positions it
+// keeps for the mouse and the cursor are those of the text it shows.
 //
 // A new text repaints only what changes: SetEditText gives such an edit its
 // text and repaints it from the first character that differs to the end
 // of the longer text's glyphs, old or new (the glyphs before it stay where
-// they were, the same pixels). The edit itself would repaint all of it, panel and every glyph,
-// for every new reading.
+// they were, the same pixels). The edit itself would repaint all of it,
+// panel and every glyph, for every new reading. The changed parts of all
+// edits given texts in one go (a poll's readings) are painted straight
+// into their window after the events at hand and shown together, where a
+// repaint of the window would send each edit a paint event of its own.
 //
-// Such an edit given a new text (SetEditText) whose change can be drawn so
-// takes the text itself only when something next looks at it through the
-// edit, and the changed parts of all edits given texts at once are painted
-// straight into their window and shown together.
+// Laying a new text out is most of what the edit spends on it, and such an
+// edit, showing its new text so, takes it itself only when something next
+// reaches it (a click, a key, the focus, a paint of its own); until then
+// the layer reads it here (EditText) and the edit's change is reported as
+// it would be (textChanged).
 #pragma once
 
 #include <QString>
