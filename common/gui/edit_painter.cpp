@@ -592,7 +592,7 @@ class DirectFlush : public QObject {
   }
 
  private:
-  explicit DirectFlush(QObject* parent) : QObject(parent) {}
+  explicit DirectFlush(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("direct paint of edits")); }
 
   static void PaintWindow(QWidget* window, const std::vector<QLineEdit*>& edits) {
     QWindow* handle = window->windowHandle();

@@ -240,6 +240,9 @@ class TimedApplication : public QApplication {
     if (timed) {
       kind = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type()) ?: "event";
       if (event->type() == QEvent::Timer) kind += std::string(" of ") + receiver->metaObject()->className();
+      // The layer's own events say what they are for by their receiver's
+      // name (the edits' direct paint).
+      if (event->type() >= QEvent::User && !receiver->objectName().isEmpty()) kind = receiver->objectName().toStdString();
     }
     const double t0 = timed ? ThreadCpuSeconds() : 0;
     ++depth_;
