@@ -66,12 +66,12 @@ bool ParseDialogInt(const QString& text, bool isSigned, long long& value) {
 
 namespace {
 
-// A binding's control text: an edit's straight from the edit (the dialogs
-// exchange dozens of them at every poll), any other control's as the
-// dialog reads it.
+// A binding's control text: an edit's straight from the edit or from its
+// direct painter (the dialogs exchange dozens of them at every poll), any
+// other control's as the dialog reads it.
 QString ControlText(DataExchange& dx, QWidget* control, int id) {
   if (std::optional<QString> text = DirectEditText(control)) return *std::move(text);
-  if (auto* edit = qobject_cast<QLineEdit*>(control)) return EditText(edit);
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
   return dx.GetDialog().GetDlgItemText(id);
 }
 

@@ -259,8 +259,8 @@ class DirectTextPainter : public QObject {
   void SetText(const QString& text) {
     if (Shown() == text) return;
     // A hidden edit shows nothing of it until shown, and then paints itself.
-    const bool held = !edit_->isVisible() && edit_->inputMask().isEmpty();
-    const std::optional<QRect> area = held ? std::optional<QRect>(QRect()) : ChangedArea(text);
+    const bool hidden = !edit_->isVisible() && edit_->inputMask().isEmpty();
+    const std::optional<QRect> area = hidden ? std::optional<QRect>(QRect()) : ChangedArea(text);
     if (!area || text.size() > edit_->maxLength()) {
       pending_.reset();
       edit_->setText(text);
@@ -317,8 +317,7 @@ class DirectTextPainter : public QObject {
       const QString text = Shown();
       if (run_.Text() != text) run_.Make(*glyphs_, text);
       if (run_.Usable() && Fits(run_.Width(), primedContents_)) {
-        const QPointF origin = at + QPointF(primedContents_.x() + kHorizontalMargin,
-                                            LineTop(*glyphs_, primedContents_) + glyphs_->ascent);
+        const QPointF origin = at + TextOrigin();
         const size_t first = indexes.size();
         run_.AppendFrom(run_.FirstReaching(area.left() + at.x() - origin.x(), glyphs_->rightReach), origin, indexes,
                         positions);
@@ -472,15 +471,19 @@ class DirectTextPainter : public QObject {
     return true;
   }
 
+  // Where the text's first glyph stands on the baseline, in the edit.
+  QPointF TextOrigin() const {
+    return QPointF(primedContents_.x() + kHorizontalMargin, LineTop(*glyphs_, primedContents_) + glyphs_->ascent);
+  }
+
   // Draws the text's glyphs that reach into area.
   void DrawGlyphs(QPainter& p, const QRect& area) {
     if (run_.Text().isEmpty()) return;
-    const int top = LineTop(*glyphs_, primedContents_);
-    const int left = primedContents_.x() + kHorizontalMargin;
+    const QPointF origin = TextOrigin();
     p.setPen(edit_->palette().text().color());
     // Glyphs that end before the area are left out.
-    run_.Select(run_.FirstReaching(area.left() - left, glyphs_->rightReach));
-    p.drawGlyphRun(QPointF(left, top + glyphs_->ascent), run_.Run());
+    run_.Select(run_.FirstReaching(area.left() - origin.x(), glyphs_->rightReach));
+    p.drawGlyphRun(origin, run_.Run());
     run_.Select(0);
   }
 
@@ -540,11 +543,6 @@ class DirectTextPainter : public QObject {
 
 DirectTextPainter* PainterOf(const QLineEdit* edit) { return Painters().value(edit, nullptr); }
 
-// Paints the changed parts of the edits given new texts since the last
-// time, after the events at hand, straight into their windows' backing
-// stores, and shows them with one flush per window: the window's repaint
-// would send each edit a paint event of its own, which costs more than the
-// glyphs it draws. Edits that cannot be painted so are updated as usual.
 // Whether edits are painted straight into their windows on this platform:
 // on X (xcb) and offscreen, where the window's backing store is one image
 // kept from paint to paint and the tests compare the result with the
@@ -556,6 +554,11 @@ bool PlatformKeepsPaints() {
   return keeps;
 }
 
+// Paints the changed parts of the edits given new texts since the last
+// time, after the events at hand, straight into their windows' backing
+// stores, and shows them with one flush per window: the window's repaint
+// would send each edit a paint event of its own, which costs more than the
+// glyphs it draws. Edits that cannot be painted so are updated as usual.
 class DirectFlush : public QObject {
  public:
   static DirectFlush& Instance() {
@@ -707,8 +710,10 @@ std::optional<QString> DirectEditText(const QWidget* control) {
   return painter ? std::optional<QString>(painter->Shown()) : std::nullopt;
 }
 
-void OnDirectPaint(std::function<void(const QLineEdit*, const QRect&)> observer) {
+DirectPaintWatch::DirectPaintWatch(std::function<void(const QLineEdit*, const QRect&)> observer) {
   DirectPaintObserver() = std::move(observer);
 }
+
+DirectPaintWatch::~DirectPaintWatch() { DirectPaintObserver() = nullptr; }
 
 }  // namespace vqd::gui

@@ -64,7 +64,13 @@ std::optional<QString> DirectEditText(const QWidget* control);
 bool PaintedTextDirectly(const QLineEdit* edit);
 
 // Tells observer the area of each edit painted straight into its window,
-// in the edit (tests and the benchmark; an empty function ends it).
-void OnDirectPaint(std::function<void(const QLineEdit*, const QRect&)> observer);
+// in the edit, while it lives (tests and the benchmark; one at a time).
+class DirectPaintWatch {
+ public:
+  explicit DirectPaintWatch(std::function<void(const QLineEdit*, const QRect&)> observer);
+  ~DirectPaintWatch();
+  DirectPaintWatch(const DirectPaintWatch&) = delete;
+  DirectPaintWatch& operator=(const DirectPaintWatch&) = delete;
+};
 
 }  // namespace vqd::gui

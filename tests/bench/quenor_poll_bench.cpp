@@ -205,15 +205,10 @@ class Peer {
   int out_ = -1;
 };
 
-// Sums the areas that paint events ask the widgets to paint.
+// Sums the areas that paint events ask the widgets to paint and the
+// edits' areas painted straight into the window.
 class PaintCounter : public QObject {
  public:
-  PaintCounter() {
-    vqd::gui::OnDirectPaint([this](const QLineEdit*, const QRect& r) {
-      if (counting) pixels += static_cast<double>(r.width()) * r.height();
-    });
-  }
-  ~PaintCounter() override { vqd::gui::OnDirectPaint(nullptr); }
   bool eventFilter(QObject* o, QEvent* e) override {
     if (counting && e->type() == QEvent::Paint) {
       for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) pixels += static_cast<double>(r.width()) * r.height();
@@ -222,6 +217,11 @@ class PaintCounter : public QObject {
   }
   bool counting = false;
   double pixels = 0;
+
+ private:
+  vqd::gui::DirectPaintWatch watch_{[this](const QLineEdit*, const QRect& r) {
+    if (counting) pixels += static_cast<double>(r.width()) * r.height();
+  }};
 };
 
 // With VQD_BENCH_BREAKDOWN=1, where the monitor's main thread spends its

@@ -166,22 +166,24 @@ TEST_F(EditPainterTest, LeavesToTheEditWhatItDrawsOtherwise) {
 // painted straight on its window.
 class PaintAreas : public QObject {
  public:
-  explicit PaintAreas(QLineEdit* w) : QObject(w) {
+  explicit PaintAreas(QLineEdit* w)
+      : QObject(w), watch_([this, w](const QLineEdit* e, const QRect& r) {
+          if (e == w) {
+            areas.push_back(r);
+            ++direct;
+          }
+        }) {
     w->installEventFilter(this);
-    OnDirectPaint([this, w](const QLineEdit* e, const QRect& r) {
-      if (e == w) {
-        areas.push_back(r);
-        ++direct;
-      }
-    });
   }
-  ~PaintAreas() override { OnDirectPaint(nullptr); }
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() == QEvent::Paint) areas.push_back(static_cast<QPaintEvent*>(e)->rect());
     return false;
   }
   std::vector<QRect> areas;
   int direct = 0;
+
+ private:
+  DirectPaintWatch watch_;
 };
 
 TEST_F(EditPainterTest, ANewTextRepaintsWhatChangedOnTheWindow) {

@@ -219,14 +219,16 @@ TEST_F(QuenorDesktop, MessageBoxesTakeEnter) {
 TEST_F(QuenorDesktop, ReadingsOnTheScreenAreThoseOfAFreshPaint) {
   const char* values[] = {"230.940", "230.951", "-0.001", "57.7", "1234.5", "0", "49.990", "50.000", "", "7", "100"};
   int direct = 0;
-  OnDirectPaint([&](const QLineEdit*, const QRect&) { ++direct; });
-  for (size_t pass = 0; pass < 15; ++pass) {
-    for (size_t q = 0; q < dlg->m_strReadings.size(); ++q) dlg->m_strReadings[q] = values[(pass * 3 + q) % std::size(values)];
-    dlg->m_strPcTime = "12 : 34 : " + std::to_string(10 + pass) + ".5";
-    dlg->UpdateData(false);
-    QTest::qWait(15);
+  {
+    const DirectPaintWatch watch([&](const QLineEdit*, const QRect&) { ++direct; });
+    for (size_t pass = 0; pass < 15; ++pass) {
+      for (size_t q = 0; q < dlg->m_strReadings.size(); ++q)
+        dlg->m_strReadings[q] = values[(pass * 3 + q) % std::size(values)];
+      dlg->m_strPcTime = "12 : 34 : " + std::to_string(10 + pass) + ".5";
+      dlg->UpdateData(false);
+      QTest::qWait(15);
+    }
   }
-  OnDirectPaint(nullptr);
   EXPECT_GT(direct, 0);
   const QImage screen = dlg->screen()->grabWindow(dlg->winId()).toImage().convertToFormat(QImage::Format_RGB32);
   const QImage fresh = dlg->grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -224,20 +224,19 @@ TEST_F(QuenorFixture, SeparatorLine) {
   EXPECT_GE(x, dlg->width());
 }
 
-// The widgets a paint event reached, in order.
-// The widgets painted: those sent a paint event and the edits painted
-// straight on the window.
+// The widgets painted, in order: those sent a paint event and the edits
+// painted straight on the window.
 class PaintedWidgets : public QObject {
  public:
-  PaintedWidgets() {
-    vqd::gui::OnDirectPaint([this](const QLineEdit* e, const QRect&) { widgets.push_back(const_cast<QLineEdit*>(e)); });
-  }
-  ~PaintedWidgets() override { vqd::gui::OnDirectPaint(nullptr); }
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::Paint) widgets.push_back(o);
     return false;
   }
   std::vector<QObject*> widgets;
+
+ private:
+  vqd::gui::DirectPaintWatch watch_{
+      [this](const QLineEdit* e, const QRect&) { widgets.push_back(const_cast<QLineEdit*>(e)); }};
 };
 
 // A new reading repaints its own edit and nothing behind it (the group
