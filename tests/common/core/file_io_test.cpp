@@ -150,10 +150,9 @@ TEST_F(FileIo, AFileThatMayNotBeWrittenIsLeftAsItWas) {
   ASSERT_EQ(chmod(file.c_str(), 0444), 0);
   fs::create_symlink("read-only.dat", Path("link.dat"));
   for (const fs::path& p : {file, Path("link.dat")}) {
-    EXPECT_TRUE(WrittenWithoutRoot([p] { return WriteFileAtomically(p.string(), Content(10, 1)); },
-                                   [](const FileWriteResult& r) {
-                                     return r.stage == FileWriteStage::kCreate && r.error == EACCES;
-                                   }))
+    EXPECT_TRUE(WrittenWithoutRoot(
+        [p] { return WriteFileAtomically(p.string(), Content(10, 1)); },
+        [](const FileWriteResult& r) { return r.stage == FileWriteStage::kCreate && r.error == EACCES; }))
         << p;
   }
   EXPECT_EQ(Slurp(file), old);
@@ -186,7 +185,8 @@ TEST_F(FileIo, WritesNothingButARegularFile) {
   fs::create_directory(Path("folder"));
   const size_t entries = EntriesIn(dir_.Path());
 
-  std::vector<std::string> paths = {fifo.Path(), Path("to-pipe.dat").string(), socketPath.string(), Path("folder").string()};
+  std::vector<std::string> paths = {fifo.Path(), Path("to-pipe.dat").string(), socketPath.string(),
+                                    Path("folder").string()};
   if (node.Made()) {
     paths.push_back(node.Path());
     paths.push_back(Path("to-zero.reg").string());
