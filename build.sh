@@ -19,11 +19,12 @@ cd "$HERE"
 
 # xvfb, openbox, libxtst-dev and a font: the desktop tests run the dialogs
 # on an X server of their own, with and without a window manager, and give
-# them input through the X server (XTEST).
+# them input through the X server (XTEST). qt6-translations-l10n: Qt's own
+# dialogs and buttons in Russian, as the programs are.
 PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
           libgtest-dev libgmock-dev googletest locales clang libclang-rt-14-dev
           libmodbus-dev pkg-config tshark xvfb openbox libx11-dev libxtst-dev
-          fonts-dejavu-core)
+          fonts-dejavu-core qt6-translations-l10n)
 PROGRAMS=(mirtal quenor dorvane dorvane40 talvik)
 
 need_packages() {

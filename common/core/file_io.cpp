@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -58,13 +60,91 @@ std::string TemporaryTemplate(const std::string& file) {
   return folder + name.substr(0, keep) + kSuffix;
 }
 
-mode_t Umask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
+FileWriteResult Failed(FileWriteStage stage, int error) { return {stage, error}; }
+
+// Why something that is there and is no regular file is not written.
+int NotRegularError(const struct stat& st) { return S_ISDIR(st.st_mode) ? EISDIR : EINVAL; }
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() { Close(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  void Reset(int fd) {
+    Close();
+    fd_ = fd;
+  }
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+  // Closes it now; the errno of a failed close, else 0.
+  int Close() {
+    if (fd_ < 0) return 0;
+    const int result = close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+// Six characters for a temporary name, different at each call.
+void FillUniqueName(char* at) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::atomic<uint64_t> counter{0};
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  // splitmix64 of the time, the process and a counter.
+  uint64_t x = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30) ^
+               (static_cast<uint64_t>(getpid()) << 40) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ULL);
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  x ^= x >> 31;
+  for (int i = 0; i < 6; ++i, x /= sizeof kLetters - 1) at[i] = kLetters[x % (sizeof kLetters - 1)];
 }
 
-FileWriteResult Failed(FileWriteStage stage, int error) { return {stage, error}; }
+// Creates a new file from a "...XXXXXX" template as mkstemp does, but with
+// the given mode: the system takes the umask (and the folder's default
+// permissions) off it as for any new file, so the process's umask is never
+// changed to learn it.
+int CreateTemporary(std::string& name, mode_t mode) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    FillUniqueName(name.data() + name.size() - 6);
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Writes all of content at the descriptor's position: 0, or the errno.
+int WriteAll(int fd, std::span<const uint8_t> content) {
+  size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// Writes content over a file opened for writing, as a plain
+// create-or-truncate does. Only where no temporary file can be made beside
+// the file: its old content is gone before the new content is all there,
+// so a full disk can lose both.
+FileWriteResult WriteInPlace(Descriptor& fd, std::span<const uint8_t> content) {
+  int error = ftruncate(fd.Get(), 0) == 0 ? 0 : errno;
+  if (error == 0) error = WriteAll(fd.Get(), content);
+  if (error == 0 && fsync(fd.Get()) != 0) error = errno;
+  const int closed = fd.Close();
+  if (error == 0) error = closed;
+  return error == 0 ? FileWriteResult{} : Failed(FileWriteStage::kWrite, error);
+}
 
 FileReadResult NotRegular(const struct stat& st) {
   FileReadResult result;
@@ -79,29 +159,44 @@ FileWriteResult WriteFileAtomically(const std::string& path, std::span<const uin
   std::string file;
   if (!WriteTarget(path, file)) return Failed(FileWriteStage::kCreate, ELOOP);
 
-  // A regular file keeps its mode; anything else in its place (a FIFO) is
-  // replaced by a new file.
+  // Only a regular file is replaced: a device, FIFO, socket or folder in
+  // its place stays as it is and the write fails. A file that is there must
+  // be one its writer may write, as a truncating open would find it; the
+  // open (which neither truncates nor waits) is also the way to write it in
+  // place should no temporary file be possible beside it.
   struct stat old {};
-  const mode_t mode = stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777)
-                                                                            : (newFileMode & ~Umask() & 0777);
+  const bool exists = lstat(file.c_str(), &old) == 0;
+  Descriptor existing;
+  if (exists) {
+    if (!S_ISREG(old.st_mode)) return Failed(FileWriteStage::kCreate, NotRegularError(old));
+    existing.Reset(open(file.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+    if (!existing.Valid()) return Failed(FileWriteStage::kCreate, errno);
+    if (fstat(existing.Get(), &old) != 0 || !S_ISREG(old.st_mode)) {
+      return Failed(FileWriteStage::kCreate, NotRegularError(old));
+    }
+  }
 
   std::string tmp = TemporaryTemplate(file);
   if (tmp.empty()) return Failed(FileWriteStage::kCreate, ENAMETOOLONG);
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) return Failed(FileWriteStage::kCreate, errno);
-
-  int error = 0;
-  size_t done = 0;
-  while (error == 0 && done < content.size()) {
-    const ssize_t n = write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    else if (n == 0) error = EIO;
-    else done += static_cast<size_t>(n);
+  // A replaced file keeps its mode; the temporary file is the writer's own
+  // until it has it.
+  Descriptor fd(CreateTemporary(tmp, exists ? 0600 : (newFileMode & 0777)));
+  if (!fd.Valid()) {
+    const int error = errno;
+    if (existing.Valid()) return WriteInPlace(existing, content);
+    return Failed(FileWriteStage::kCreate, error);
   }
-  if (error == 0 && fchmod(fd, mode) != 0) error = errno;
-  if (error == 0 && fsync(fd) != 0) error = errno;
-  if (close(fd) != 0 && error == 0) error = errno;
+  existing.Close();
+
+  int error = WriteAll(fd.Get(), content);
+  if (error == 0 && exists && fchmod(fd.Get(), old.st_mode & 07777) != 0) error = errno;
+  if (error == 0 && fsync(fd.Get()) != 0) error = errno;
+  const int closed = fd.Close();
+  if (error == 0) error = closed;
+  // Whatever came into the file's place meanwhile is looked at once more:
+  // the rename would replace it.
+  struct stat now {};
+  if (error == 0 && lstat(file.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) error = NotRegularError(now);
   if (error == 0 && std::rename(tmp.c_str(), file.c_str()) != 0) error = errno;
   if (error != 0) {
     unlink(tmp.c_str());

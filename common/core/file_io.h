@@ -5,7 +5,12 @@
 // the whole would pass the file system's limit of a name), which is flushed
 // to the disk and only then renamed over the old one. A write that fails anywhere (folder not
 // writable, disk full) removes its temporary file and leaves the old file
-// as it was, byte for byte.
+// as it was, byte for byte. Only where no temporary file can be made beside
+// a file that may be written (a folder its writer may not write to) is the
+// file written in place, as a plain create-or-truncate would write it.
+//
+// Only a regular file is ever replaced or written: a device, FIFO, socket
+// or folder in its place is left alone and the write fails.
 #pragma once
 
 #include <sys/types.h>
@@ -21,7 +26,8 @@ namespace vqd {
 // Where a write failed.
 enum class FileWriteStage {
   kNone,    // written
-  kCreate,  // the file could not be created (folder missing or not writable, link loop)
+  kCreate,  // the file could not be created or opened for writing (folder missing or not
+            // writable, file not writable, link loop, no regular file)
   kWrite,   // writing, flushing or replacing failed (disk full, ...)
 };
 
@@ -35,8 +41,11 @@ struct FileWriteResult {
 // Replaces the file at path with content. When path is a symbolic link the
 // file it leads to is replaced and the link stays. A name longer than a
 // file name may be cannot be created (ENAMETOOLONG). A new file gets
-// newFileMode less the umask; a replaced file keeps its mode (what is not a
-// regular file, a FIFO, is replaced by a new file).
+// newFileMode less the umask; a replaced file keeps its mode. Fails at
+// kCreate, leaving everything as it was, when the file is there and its
+// writer may not write it (EACCES, as a truncating open would be refused)
+// or it is no regular file (EISDIR for a folder, EINVAL for a device, FIFO
+// or socket).
 FileWriteResult WriteFileAtomically(const std::string& path, std::span<const uint8_t> content,
                                     mode_t newFileMode = 0666);
 

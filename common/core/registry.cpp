@@ -217,10 +217,18 @@ bool RegistryKey::Create(RegistryHive hive, const std::string& path) {
   if (!MakeFolders(folder, FolderMode(hive))) return false;
   const std::string file = folder + "/" + parts->back() + ".reg";
   // The key must be readable and writable, as a key opened with full access.
-  // The open does not wait, whatever is in the file's place.
-  const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, FileMode(hive));
-  if (fd < 0) return false;
-  close(fd);
+  // A folder in the key file's place is no key. Anything else in its place
+  // that is no regular file (a FIFO, a device) is a key without values,
+  // which is never written: it is not opened either, so that no device is.
+  // The open does not wait, whatever came into the file's place meanwhile.
+  struct stat st {};
+  const bool there = stat(file.c_str(), &st) == 0;
+  if (there && S_ISDIR(st.st_mode)) return false;
+  if (!there || S_ISREG(st.st_mode)) {
+    const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, FileMode(hive));
+    if (fd < 0) return false;
+    close(fd);
+  }
   file_ = file;
   fileMode_ = FileMode(hive);
   open_ = true;

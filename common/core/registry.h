@@ -20,8 +20,9 @@
 // atomically; a key file that is a symbolic link is rewritten where the
 // link leads, and the link stays; a rewritten file keeps its permissions.
 // Anything in a key file's place that is not a regular file (a FIFO, a
-// device) is read as a key without values, without waiting, and a rewrite
-// replaces it with a key file.
+// device, also at the end of a link) is a key without values: it is
+// neither opened nor waited for, and stays as it is; writing a value to it
+// fails.
 // Key path components and value names are compared exactly (case matters);
 // a component must be a plain name: not empty, ".", ".." or holding '/'.
 //

@@ -19,12 +19,6 @@
 
 namespace vqd::gui {
 
-// The English texts of the prompts (the program's set is in
-// GetFrameworkTexts(), ui_seam.h).
-inline const char kMsgParseInt[] = "Please enter an integer.";
-inline const char kMsgParseUint[] = "Please enter a positive integer.";
-inline const char kMsgParseByte[] = "Please enter an integer between 0 and 255.";
-
 // Thrown by DataExchange::Fail and caught by UpdateData.
 struct DataExchangeFailure : std::exception {
   const char* what() const noexcept override { return "data exchange failed"; }
@@ -59,9 +53,11 @@ void DDX_Control(DataExchange& dx, int id, T*& ctrl) {
 // Texts of edits, labels, buttons.
 void DDX_Text(DataExchange& dx, int id, QString& value);
 void DDX_Text(DataExchange& dx, int id, std::string& value);  // UTF-8
-// Unsigned 8-bit number: kMsgParseByte for no number or one above 255.
+// The prompts below are the framework's texts (GetFrameworkTexts(),
+// ui_seam.h).
+// Unsigned 8-bit number: parseByte for no number or one above 255.
 void DDX_Text(DataExchange& dx, int id, uint8_t& value);
-// Unsigned and signed 32-bit numbers: kMsgParseUint / kMsgParseInt for a
+// Unsigned and signed 32-bit numbers: parseUint / parseInt for a
 // text that is no number of the type (blanks around the digits are allowed,
 // a sign only for int; a number outside the type's range is refused too).
 void DDX_Text(DataExchange& dx, int id, uint32_t& value);

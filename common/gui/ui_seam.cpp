@@ -78,7 +78,15 @@ class RealUi : public UiSeam {
   }
 
   std::optional<QString> FileDialog(QWidget* owner, const FileDialogRequest& r) override {
-    QFileDialog dialog(owner, r.title);
+    // Over the window its owner belongs to, also when the owner is a
+    // captionless pop-up: centred over a small pop-up near the screen's
+    // edge, the dialog would be pushed into the screen's corner. The focus
+    // still goes back to the owner's window when it closes.
+    QWidget* over = owner ? owner->window() : nullptr;
+    while (over && over->windowFlags().testFlag(Qt::FramelessWindowHint) && over->parentWidget()) {
+      over = over->parentWidget()->window();
+    }
+    QFileDialog dialog(over, r.title);
     dialog.setAcceptMode(r.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(r.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     const QStringList filters = FilterToQt(r.filter);
@@ -125,28 +133,13 @@ QString ProgramName() {
 
 int AppMessageBox(const QString& text, unsigned flags) { return Ui().MessageBox(nullptr, text, ProgramName(), flags); }
 
-FrameworkTexts EnglishFrameworkTexts() {
-  return {QStringLiteral("Please enter an integer."), QStringLiteral("Please enter a positive integer."),
-          QStringLiteral("Please enter an integer between 0 and 255."),
-          QStringLiteral("Please enter an integer between %1 and %2."),
-          QStringLiteral("Encountered an improper argument.")};
-}
-
-FrameworkTexts RussianFrameworkTexts() {
-  return {QStringLiteral("Введите целое число."), QStringLiteral("Введите положительное целое число."),
-          QStringLiteral("Введите целое число от 0 до 255."), QStringLiteral("Введите целое число от %1 до %2."),
-          QStringLiteral("Недопустимый аргумент.")};
-}
-
-namespace {
-FrameworkTexts& FrameworkTextStore() {
-  static FrameworkTexts texts = EnglishFrameworkTexts();
+const FrameworkTexts& GetFrameworkTexts() {
+  static const FrameworkTexts texts = {
+      QStringLiteral("Введите целое число."), QStringLiteral("Введите положительное целое число."),
+      QStringLiteral("Введите целое число от 0 до 255."), QStringLiteral("Введите целое число от %1 до %2."),
+      QStringLiteral("Недопустимый аргумент.")};
   return texts;
 }
-}  // namespace
-
-void SetFrameworkTexts(const FrameworkTexts& texts) { FrameworkTextStore() = texts; }
-const FrameworkTexts& GetFrameworkTexts() { return FrameworkTextStore(); }
 
 void ReportInvalidArgument(QWidget* owner) {
   Ui().MessageBox(owner, GetFrameworkTexts().invalidArgument, ProgramName(), MB_OK | MB_ICONEXCLAMATION);

@@ -32,7 +32,8 @@ class UiSeam {
   // flags: MB_OK / MB_OKCANCEL / MB_YESNO | MB_ICON...; returns IDOK,
   // IDCANCEL, IDYES or IDNO.
   virtual int MessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) = 0;
-  // The chosen path, nothing when the user cancelled.
+  // The chosen path, nothing when the user cancelled. The dialog opens over
+  // the owner's window, or over the window a captionless pop-up belongs to.
   virtual std::optional<QString> FileDialog(QWidget* owner, const FileDialogRequest& request) = 0;
   // Runs an initialised dialog modally and returns its result.
   virtual int RunModal(Dialog& dialog) = 0;
@@ -71,10 +72,9 @@ QString ProgramName();
 // A message box of the application (no owner; caption = program name).
 int AppMessageBox(const QString& text, unsigned flags);
 
-// The framework's own messages, in the language of the program's
-// resources: the prompts of data exchange and the report of an invalid
-// argument (an access past the end of a short array). English unless the
-// program chooses another set at start-up.
+// The framework's own messages: the prompts of data exchange and the
+// report of an invalid argument (an access past the end of a short array).
+// One set for every program, in Russian as the programs' own texts.
 struct FrameworkTexts {
   QString parseInt;         // no integer in a signed field
   QString parseUint;        // no positive integer in an unsigned field
@@ -82,9 +82,6 @@ struct FrameworkTexts {
   QString intRange;         // an integer outside a range: %1 and %2 are its limits
   QString invalidArgument;  // an access past the end of a short array
 };
-FrameworkTexts EnglishFrameworkTexts();
-FrameworkTexts RussianFrameworkTexts();
-void SetFrameworkTexts(const FrameworkTexts& texts);
 const FrameworkTexts& GetFrameworkTexts();
 
 // The framework's report of an invalid argument: its message with the

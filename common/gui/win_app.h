@@ -22,9 +22,18 @@
 
 #include <utility>
 
+class QTranslator;
 class QWidget;
 
 namespace vqd::gui {
+
+// Installs Qt's own Russian translation ("qtbase_ru" from Qt's translations
+// folder, Debian's qt6-translations-l10n) in the application, so that Qt's
+// own dialogs and buttons (file dialogs, standard buttons) speak the
+// programs' language. Returns the installed translator, owned by the
+// application, or nullptr where the translation is not installed: Qt's own
+// texts then stay English.
+QTranslator* InstallQtTranslation();
 
 // Registers the program's icon under IDR_MAINFRAME from its image files in
 // the Qt resources, one for each of the sizes 16, 32 and 48; the pattern
@@ -65,8 +74,9 @@ class WinApp {
   QString programName_;
 };
 
-// A program's entry: the Qt application, the dialog layer's set-up
-// (InitApplication with the program's name), then app.InitInstance().
+// A program's entry: the Qt application with Qt's Russian translation, the
+// dialog layer's set-up (InitApplication with the program's name), then
+// app.InitInstance().
 // Returns the process's exit code, 0.
 int RunWinApp(int argc, char** argv, WinApp& app);
 

@@ -2,6 +2,7 @@
 
 #include "common/core/archive.h"
 #include "common/core/text.h"
+#include "mirtal/core/config_store.h"
 #include "mirtal/core/register_ops.h"
 #include "mirtal/core/register_tables.h"
 
@@ -57,8 +58,7 @@ ConfigFileError ReadBasic(FieldReader& in, ConfigFileFields& f) {
     else if (hiddenSeen) return ConfigFileError::kHiddenRowNotLast;
     f.rows.push_back(std::move(row));
   }
-  if (ShownRowCount(f.rows) == 0) return ConfigFileError::kNoShownRows;
-  if (IsMappedDeviceCode(f.deviceCode) && f.rows.size() < kMinMappedFileRows) return ConfigFileError::kTooFewMappedRows;
+  if (const ConfigFileError e = ConfigFileRowsError(f.deviceCode, f.rows); e != ConfigFileError::kNone) return e;
   if (!in.Byte(f.addressLow) || !in.Byte(f.lineMode1) || !in.Byte(f.cellSize) || !in.Byte(f.wiring)) {
     return BasicError(in);
   }
@@ -126,6 +126,16 @@ void ReadRest(FieldReader& in, ConfigFileFields& f) {
 }
 
 }  // namespace
+
+ConfigFileError ConfigFileRowsError(uint32_t deviceCode, const std::vector<ConfigFileRow>& rows) {
+  if (rows.size() > vqd::kMaxConfigFileRows) return ConfigFileError::kTooManyRows;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    if (rows[i - 1].hidden != 0 && rows[i].hidden == 0) return ConfigFileError::kHiddenRowNotLast;
+  }
+  if (ShownRowCount(rows) == 0) return ConfigFileError::kNoShownRows;
+  if (IsMappedDeviceCode(deviceCode) && rows.size() < kMinMappedFileRows) return ConfigFileError::kTooFewMappedRows;
+  return ConfigFileError::kNone;
+}
 
 size_t ShownRowCount(const std::vector<ConfigFileRow>& rows) {
   size_t n = 0;
@@ -212,6 +222,14 @@ ConfigFileDecoding DecodeConfigFile(std::span<const uint8_t> bytes) {
     return result;
   }
   ReadRest(in, result.fields);
+  // The rows as the configuration taken from the file writes them again:
+  // which rows it keeps depends on the file alone (its device code and how
+  // far it goes), never on the configuration it is read into.
+  Configuration config;
+  LoadConfiguration(result.fields, config);
+  const ConfigFileFields kept = StoreConfiguration(config);
+  result.error = ConfigFileRowsError(kept.deviceCode, kept.rows);
+  if (result.error != ConfigFileError::kNone) result.fields = {};
   return result;
 }
 

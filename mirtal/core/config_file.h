@@ -23,7 +23,10 @@
 // parts it has. Decoding reads on as far as the file goes and reports the
 // last field it read in full; a file that ends inside the basic part, whose
 // counts and lengths cannot be right, or that has no row for the list, is
-// refused as a whole.
+// refused as a whole. So is a file whose configuration would keep no row
+// for the list (an extended device's file whose only shown row is the
+// "Время (tmd)" row, which Mirtal derives itself and never writes): every
+// file that is accepted is written again as one that is accepted.
 #pragma once
 
 #include <cstddef>
@@ -134,6 +137,11 @@ struct ConfigFileDecoding {
 };
 
 ConfigFileDecoding DecodeConfigFile(std::span<const uint8_t> bytes);
+
+// Why a file with these rows is refused: more rows than a file can have,
+// a shown row after a hidden one, no shown row, or a mapped model's file
+// with fewer rows than its table needs; kNone when the rows can be right.
+ConfigFileError ConfigFileRowsError(uint32_t deviceCode, const std::vector<ConfigFileRow>& rows);
 
 // Russian text of a refusal, for the message box.
 std::string ConfigFileErrorText(ConfigFileError error);

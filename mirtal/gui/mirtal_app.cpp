@@ -13,8 +13,6 @@ void InitMirtalResources() {
     return true;
   }();
   (void)done;
-  // The program speaks Russian, the framework's prompts with it.
-  vqd::gui::SetFrameworkTexts(vqd::gui::RussianFrameworkTexts());
 }
 
 const vqd::gui::AboutBoxTexts& MirtalAboutTexts() {

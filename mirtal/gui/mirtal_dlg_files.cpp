@@ -117,8 +117,10 @@ void ShowLoadedConfiguration(CMirtalDlg& d, mirtal::Configuration& c, const mirt
 }  // namespace
 
 void CMirtalDlg::OnBnClickedSave() {
-  // Saving goes on whatever the exchange reports.
-  UpdateData(true);
+  // A file holds what the dialog shows or nothing: a field that fails its
+  // check has its prompt and the focus, as for "Запись", and nothing is
+  // saved.
+  if (!UpdateData(true)) return;
   const std::optional<QString> path = Ui().FileDialog(this, DatFileDialog(false));
   if (path) {
     const std::vector<uint8_t> bytes =

@@ -13,8 +13,6 @@ void InitQuenorResources() {
     return true;
   }();
   (void)done;
-  // Quenor's resources carry the framework's English messages.
-  vqd::gui::SetFrameworkTexts(vqd::gui::EnglishFrameworkTexts());
 }
 
 const vqd::gui::AboutBoxTexts& QuenorAboutTexts() {

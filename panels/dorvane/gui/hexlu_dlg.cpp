@@ -24,8 +24,6 @@ void InitHexluResources(const dorvane::DisplayProfile& profile) {
   }();
   (void)done;
   RegisterProgramIcon(QString::fromUtf8(profile.iconResource));
-  // The program's resources are Russian, the framework's messages too.
-  SetFrameworkTexts(RussianFrameworkTexts());
   SetProgramName(QString::fromUtf8(profile.programName));
 }
 

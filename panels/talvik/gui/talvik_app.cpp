@@ -13,8 +13,6 @@ void InitTalvikResources() {
   }();
   (void)done;
   vqd::gui::RegisterProgramIcon(QStringLiteral(":/talvik/talvik_%1.png"));
-  // Talvik's resources carry the framework's English messages.
-  vqd::gui::SetFrameworkTexts(vqd::gui::EnglishFrameworkTexts());
   vqd::gui::SetProgramName(QString::fromUtf8(kTalvikProgramName));
 }
 

@@ -1,20 +1,26 @@
-// Whole-file writes that never destroy the file they replace, and capped
-// reads. The failures are real ones: a folder the writer may not write to
-// (in a child process without root's rights) and a disk that is full (a
-// file size limit makes the write fail the same way).
+// Whole-file writes that never destroy the file they replace nor anything
+// that is no regular file, and capped reads. The failures are real ones: a
+// folder or file the writer may not write to (in a child process without
+// root's rights), a disk that is full (a file size limit makes the write
+// fail the same way), FIFOs, sockets and device nodes made in the test's
+// own folder.
 #include "common/core/file_io.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/support/device_node.h"
 #include "tests/support/fifo.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scoped_env.h"
@@ -83,35 +89,122 @@ TEST_F(FileIo, ALinkIsWrittenThroughAndStays) {
   EXPECT_EQ(loop.stage, FileWriteStage::kCreate);
 }
 
-TEST_F(FileIo, AFolderThatCannotBeWrittenLeavesTheOldFile) {
+// Runs write in a child process that has given up root's rights (root may
+// write anywhere, whatever the permissions say); true when it returned
+// what expect says.
+template <class Write, class Expect>
+bool WrittenWithoutRoot(Write write, Expect expect) {
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    if (geteuid() == 0 && setuid(65534) != 0) _exit(3);
+    _exit(expect(write()) ? 0 : 1);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A folder its writer may not write to: no temporary file can be made, so
+// a file that may be written is written in place, as a truncating open
+// would; one that may not be written, or is not there, cannot be created.
+TEST_F(FileIo, AFolderThatCannotBeWrittenTo) {
   const fs::path folder = Path("locked");
   fs::create_directory(folder);
-  const fs::path file = folder / "config.dat";
+  const fs::path file = folder / "config.dat", mine = folder / "mine.dat";
   const Bytes old = Content(300, 5);
   Put(file, old);
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  Put(mine, old);
+  ASSERT_EQ(chmod(mine.c_str(), 0666), 0);
   ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
   ASSERT_EQ(chmod(dir_.Path().c_str(), 0755), 0);  // the way to it stays open
 
-  // Root may write anywhere: the write runs in a child that gives up root's
-  // rights first.
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (geteuid() == 0 && setuid(65534) != 0) _exit(3);
-    const FileWriteResult r = WriteFileAtomically(file.string(), Content(10, 1));
-    _exit(r.stage == FileWriteStage::kCreate ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  auto write = [](const fs::path& p, const Bytes& content) {
+    return [p, content] { return WriteFileAtomically(p.string(), content); };
+  };
+  auto refused = [](const FileWriteResult& r) { return r.stage == FileWriteStage::kCreate && r.error == EACCES; };
+  EXPECT_TRUE(WrittenWithoutRoot(write(file, Content(10, 1)), refused));
+  EXPECT_TRUE(WrittenWithoutRoot(write(folder / "new.dat", Content(10, 1)), refused));
+  EXPECT_TRUE(WrittenWithoutRoot(write(mine, Content(4000, 2)), [](const FileWriteResult& r) { return r.ok(); }));
+  EXPECT_TRUE(WrittenWithoutRoot(write(mine, Content(20, 3)), [](const FileWriteResult& r) { return r.ok(); }));
   chmod(folder.c_str(), 0755);
   EXPECT_EQ(Slurp(file), old);
-  EXPECT_EQ(EntriesIn(folder), 1u);
+  EXPECT_EQ(Slurp(mine), Content(20, 3));  // cut to the new length
+  EXPECT_EQ(ModeOf(mine), 0666u);
+  EXPECT_EQ(EntriesIn(folder), 2u);
 
   const FileWriteResult missing = WriteFileAtomically((Path("nowhere") / "x.dat").string(), Content(1, 0));
   EXPECT_EQ(missing.stage, FileWriteStage::kCreate);
   EXPECT_EQ(missing.error, ENOENT);
+}
+
+// A file its writer may not write (mode 0444) in a folder it may write to
+// is refused as a truncating open would refuse it, not replaced; also
+// behind a link. Root may write it, as it may open it.
+TEST_F(FileIo, AFileThatMayNotBeWrittenIsLeftAsItWas) {
+  ASSERT_EQ(chmod(dir_.Path().c_str(), 0777), 0);
+  const fs::path file = Path("read-only.dat");
+  const Bytes old = Content(100, 6);
+  Put(file, old);
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  fs::create_symlink("read-only.dat", Path("link.dat"));
+  for (const fs::path& p : {file, Path("link.dat")}) {
+    EXPECT_TRUE(WrittenWithoutRoot(
+        [p] { return WriteFileAtomically(p.string(), Content(10, 1)); },
+        [](const FileWriteResult& r) { return r.stage == FileWriteStage::kCreate && r.error == EACCES; }))
+        << p;
+  }
+  EXPECT_EQ(Slurp(file), old);
+  EXPECT_EQ(ModeOf(file), 0444u);
+  EXPECT_EQ(EntriesIn(dir_.Path()), 2u);
+  if (geteuid() == 0) {
+    ASSERT_TRUE(WriteFileAtomically(file.string(), Content(10, 1)).ok());
+    EXPECT_EQ(Slurp(file), Content(10, 1));
+    EXPECT_EQ(ModeOf(file), 0444u);
+  }
+}
+
+// Nothing but a regular file is replaced: a FIFO, a device node, a socket
+// or a folder in the file's place, also at the end of a link, stays as it
+// was, the write fails at once (no wait for a FIFO's reader) and leaves no
+// temporary file.
+TEST_F(FileIo, WritesNothingButARegularFile) {
+  const test::Fifo fifo(Path("pipe.dat").string());
+  ASSERT_TRUE(fifo.Made());
+  fs::create_symlink("pipe.dat", Path("to-pipe.dat"));
+  const test::DeviceNode node(Path("zero").string());
+  if (node.Made()) fs::create_symlink(node.Path(), Path("to-zero.reg"));
+  const fs::path socketPath = Path("socket");
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  fs::create_directory(Path("folder"));
+  const size_t entries = EntriesIn(dir_.Path());
+
+  std::vector<std::string> paths = {fifo.Path(), Path("to-pipe.dat").string(), socketPath.string(),
+                                    Path("folder").string()};
+  if (node.Made()) {
+    paths.push_back(node.Path());
+    paths.push_back(Path("to-zero.reg").string());
+  }
+  for (const std::string& path : paths) {
+    const FileWriteResult r = WriteFileAtomically(path, Content(21, 8));
+    EXPECT_EQ(r.stage, FileWriteStage::kCreate) << path;
+    EXPECT_NE(r.error, 0) << path;
+    EXPECT_EQ(EntriesIn(dir_.Path()), entries) << path;
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo.Path()));
+  EXPECT_TRUE(fs::is_socket(socketPath));
+  EXPECT_TRUE(fs::is_directory(Path("folder")));
+  EXPECT_TRUE(fs::is_empty(Path("folder")));
+  EXPECT_FALSE(fifo.Unblocked());
+  close(sock);
+  if (!node.Made()) GTEST_SKIP() << "the device node's case: " << node.WhyNot();
+  EXPECT_TRUE(node.StillADevice());
 }
 
 TEST_F(FileIo, AFullDiskLeavesTheOldFile) {
@@ -158,14 +251,20 @@ TEST_F(FileIo, ReadsUpToTheCap) {
 }
 
 // Only a regular file is read: a FIFO (whose opening would wait for a
-// writer without end), a device or a folder is refused at once, also behind
-// a symbolic link.
+// writer without end), a device (which never ends) or a folder is refused
+// at once, also behind a symbolic link.
 TEST_F(FileIo, ReadsNothingButARegularFile) {
   const test::Fifo fifo(Path("pipe.dat").string());
   ASSERT_TRUE(fifo.Made());
   fs::create_symlink("pipe.dat", Path("to-pipe.dat"));
-  for (const std::string& path : {fifo.Path(), Path("to-pipe.dat").string(), std::string("/dev/zero"),
-                                 std::string("/dev/null"), dir_.Path()}) {
+  const test::DeviceNode node(Path("zero").string());
+  std::vector<std::string> paths = {fifo.Path(), Path("to-pipe.dat").string(), dir_.Path()};
+  if (node.Made()) {
+    fs::create_symlink("zero", Path("to-zero.dat"));
+    paths.push_back(node.Path());
+    paths.push_back(Path("to-zero.dat").string());
+  }
+  for (const std::string& path : paths) {
     Bytes bytes = {1};
     const FileReadResult r = ReadFileBytes(path, 100, bytes);
     EXPECT_FALSE(r.ok) << path;
@@ -173,6 +272,7 @@ TEST_F(FileIo, ReadsNothingButARegularFile) {
     EXPECT_TRUE(bytes.empty()) << path;
   }
   EXPECT_FALSE(fifo.Unblocked());
+  if (!node.Made()) GTEST_SKIP() << "the device node's case: " << node.WhyNot();
 }
 
 // A file name may have up to 255 bytes; the temporary file beside it must

@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
+#include "tests/support/device_node.h"
 #include "tests/support/fifo.h"
 #include "tests/support/scoped_env.h"
 
@@ -117,39 +119,68 @@ TEST_F(RegistryTest, RememberedTextFallsBackAndReplacesWhatDoesNotFit) {
   EXPECT_EQ(Read(dir_ / "machine"), "in the way");
 }
 
-// A FIFO where a key file belongs (reading it would wait for a writer
-// without end) is a key without values: the program starts with the
-// fallback, which replaces the FIFO with a key file of its own.
-TEST_F(RegistryTest, AFifoInPlaceOfAKeyFileIsAnAbsentKey) {
+// A FIFO or a device where a key file belongs, or at the end of the key
+// file's link (reading it would wait for a writer, or never end), is a key
+// without values: the program starts with the fallback at once, a value
+// cannot be stored, and the FIFO or device stays as it is.
+TEST_F(RegistryTest, AFifoOrDeviceInPlaceOfAKeyFileIsAKeyWithoutValues) {
   const struct {
     RegistryHive hive;
     const char* hiveFolder;
     const char* path;
     const char* file;
-  } cases[] = {
+  } keys[] = {
       {RegistryHive::LocalMachine, "HKEY_LOCAL_MACHINE", "Software\\ConfVQD_LED", "Software/ConfVQD_LED.reg"},
       {RegistryHive::CurrentUser, "HKEY_CURRENT_USER", "Software\\MirtalParam", "Software/MirtalParam.reg"},
   };
-  for (const auto& c : cases) {
-    const fs::path file = KeyFile(c.hiveFolder, c.file);
-    fs::create_directories(file.parent_path());
-    const test::Fifo fifo(file.string());
-    ASSERT_TRUE(fifo.Made());
-    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
-    RegistryKey key;
-    ASSERT_TRUE(key.Create(c.hive, c.path));
-    std::string value;
-    EXPECT_FALSE(key.QueryString("COM port", value, 5)) << c.file;
-    key.Close();
-    EXPECT_EQ(LoadRememberedText(key, c.hive, c.path, "COM port", 5, "COM1"), "COM1") << c.file;
-    EXPECT_TRUE(fs::is_regular_file(file)) << c.file;
-    EXPECT_EQ(Read(file), "\"COM port\"=sz:\"COM1\"\n") << c.file;
-    // A key file of the hive's own, not one that takes the FIFO's mode.
-    struct stat st {};
-    ASSERT_EQ(stat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, c.hive == RegistryHive::LocalMachine ? 0644u : 0600u) << c.file;
-    EXPECT_FALSE(fifo.Unblocked()) << c.file;
+  enum class Kind { kFifo, kLinkToFifo, kDevice, kLinkToDevice };
+  bool deviceMade = true;
+  std::string whyNoDevice;
+  for (const auto& c : keys) {
+    for (Kind kind : {Kind::kFifo, Kind::kLinkToFifo, Kind::kDevice, Kind::kLinkToDevice}) {
+      SCOPED_TRACE(std::string(c.file) + " kind " + std::to_string(static_cast<int>(kind)));
+      const fs::path file = KeyFile(c.hiveFolder, c.file);
+      fs::create_directories(file.parent_path());
+      fs::remove(file);
+      const bool linked = kind == Kind::kLinkToFifo || kind == Kind::kLinkToDevice;
+      const fs::path target = linked ? dir_ / "elsewhere" : file;
+      fs::remove(target);
+      if (linked) fs::create_symlink(target, file);
+      std::optional<test::Fifo> fifo;
+      std::optional<test::DeviceNode> node;
+      if (kind == Kind::kFifo || kind == Kind::kLinkToFifo) {
+        fifo.emplace(target.string());
+        ASSERT_TRUE(fifo->Made());
+        ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+      } else {
+        node.emplace(target.string());
+        if (!node->Made()) {
+          deviceMade = false;
+          whyNoDevice = node->WhyNot();
+          continue;
+        }
+      }
+
+      RegistryKey key;
+      ASSERT_TRUE(key.Create(c.hive, c.path));
+      std::string value;
+      EXPECT_FALSE(key.QueryString("COM port", value, 5));
+      EXPECT_FALSE(key.SetString("COM port", "COM2"));
+      key.Close();
+      EXPECT_EQ(LoadRememberedText(key, c.hive, c.path, "COM port", 5, "COM1"), "COM1");
+      EXPECT_FALSE(StoreRememberedText(key, c.hive, c.path, "COM port", "COM3"));
+      EXPECT_EQ(linked, fs::is_symlink(file));
+      if (fifo) {
+        EXPECT_TRUE(fs::is_fifo(target));
+        EXPECT_FALSE(fifo->Unblocked());
+      } else {
+        EXPECT_TRUE(node->StillADevice());
+      }
+      // Nothing was left beside it.
+      EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+    }
   }
+  if (!deviceMade) GTEST_SKIP() << "the device node's cases: " << whyNoDevice;
 }
 
 TEST_F(RegistryTest, CreateSetAndQueryRoundTrip) {

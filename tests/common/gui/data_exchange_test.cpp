@@ -57,6 +57,11 @@ TEST_F(DataExchangeTest, MembersRoundTripThroughTheControls) {
   EXPECT_EQ(dlg.IpAddress(kIp)->Text(), "10.0.0.1");
 }
 
+// The framework's prompts, the same in every program.
+constexpr char kParseInt[] = "Введите целое число.";
+constexpr char kParseUint[] = "Введите положительное целое число.";
+constexpr char kParseByte[] = "Введите целое число от 0 до 255.";
+
 struct BadNumber {
   int id;
   const char* text;
@@ -72,7 +77,7 @@ TEST_P(BadNumbers, ShowTheFrameworksMessageAndKeepTheMember) {
   dlg.Button(kCheck)->click();  // bound after the numbers: not taken
   EXPECT_FALSE(dlg.UpdateData(true));
   ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0].text, c.message);
+  EXPECT_EQ(ui.messages[0].text, QString::fromUtf8(c.message));
   EXPECT_EQ(ui.messages[0].caption, "Prog");
   EXPECT_EQ(ui.messages[0].Icon(), MB_ICONEXCLAMATION);
   EXPECT_EQ(ui.messages[0].Buttons(), MB_OK);
@@ -86,12 +91,12 @@ TEST_P(BadNumbers, ShowTheFrameworksMessageAndKeepTheMember) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadNumbers,
-    ::testing::Values(BadNumber{kByte, "256", kMsgParseByte}, BadNumber{kByte, "", kMsgParseByte},
-                      BadNumber{kByte, "-1", kMsgParseByte}, BadNumber{kByte, "4294967295", kMsgParseByte},
-                      BadNumber{kUnsigned, "", kMsgParseUint}, BadNumber{kUnsigned, "12a", kMsgParseUint},
-                      BadNumber{kUnsigned, "-5", kMsgParseUint}, BadNumber{kUnsigned, "4294967296", kMsgParseUint},
-                      BadNumber{kUnsigned, "1 2", kMsgParseUint}, BadNumber{kSigned, "abc", kMsgParseInt},
-                      BadNumber{kSigned, "2147483648", kMsgParseInt}, BadNumber{kSigned, "3.5", kMsgParseInt}));
+    ::testing::Values(BadNumber{kByte, "256", kParseByte}, BadNumber{kByte, "", kParseByte},
+                      BadNumber{kByte, "-1", kParseByte}, BadNumber{kByte, "4294967295", kParseByte},
+                      BadNumber{kUnsigned, "", kParseUint}, BadNumber{kUnsigned, "12a", kParseUint},
+                      BadNumber{kUnsigned, "-5", kParseUint}, BadNumber{kUnsigned, "4294967296", kParseUint},
+                      BadNumber{kUnsigned, "1 2", kParseUint}, BadNumber{kSigned, "abc", kParseInt},
+                      BadNumber{kSigned, "2147483648", kParseInt}, BadNumber{kSigned, "3.5", kParseInt}));
 
 // An unsigned number checked against limits of its own type, int's range
 // or not.
@@ -118,10 +123,10 @@ TEST(DataExchangeRange, UnsignedLimitsSpanTheWholeType) {
   };
   const Case cases[] = {
       {0, 65535, "65535", ""},
-      {0, 65535, "65536", "Please enter an integer between 0 and 65535."},
-      {0, 65535, "4294967295", "Please enter an integer between 0 and 65535."},
+      {0, 65535, "65536", "Введите целое число от 0 до 65535."},
+      {0, 65535, "4294967295", "Введите целое число от 0 до 65535."},
       {2147483648u, 4294967295u, "4294967295", ""},
-      {2147483648u, 4294967295u, "5", "Please enter an integer between 2147483648 and 4294967295."},
+      {2147483648u, 4294967295u, "5", "Введите целое число от 2147483648 до 4294967295."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -50,10 +50,7 @@ class PanelControls : public ::testing::Test {
     SetProgramName(QStringLiteral("Prog"));
     dlg.Create();
   }
-  void TearDown() override {
-    SetProgramName(QString());
-    SetFrameworkTexts(EnglishFrameworkTexts());
-  }
+  void TearDown() override { SetProgramName(QString()); }
   ScriptedUi ui;
   ScopedUi scope{&ui};
   RangeDlg dlg;
@@ -61,21 +58,19 @@ class PanelControls : public ::testing::Test {
 
 TEST_F(PanelControls, RangePromptKeepsTheValueAndStopsTheExchange) {
   struct Case {
-    bool russian;
     const char* text;
     int count;        // the member afterwards
     const char* msg;  // empty: accepted
   };
   const Case cases[] = {
-      {false, "4", 4, ""},
-      {false, "7", 7, "Please enter an integer between 1 and 5."},
-      {true, "0", 0, "Введите целое число от 1 до 5."},
-      {true, "", 0, "Введите целое число."},
-      {true, "5", 5, ""},
+      {"4", 4, ""},
+      {"7", 7, "Введите целое число от 1 до 5."},
+      {"0", 0, "Введите целое число от 1 до 5."},
+      {"", 0, "Введите целое число."},
+      {"5", 5, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    SetFrameworkTexts(c.russian ? RussianFrameworkTexts() : EnglishFrameworkTexts());
     ui.Clear();
     dlg.SetDlgItemText(kCount, c.text);
     EXPECT_EQ(dlg.UpdateData(true), *c.msg == 0);
@@ -93,12 +88,10 @@ TEST_F(PanelControls, RangePromptKeepsTheValueAndStopsTheExchange) {
 
 TEST_F(PanelControls, InvalidArgumentIsReportedInTheProgramsLanguage) {
   ReportInvalidArgument(&dlg);
-  SetFrameworkTexts(RussianFrameworkTexts());
-  ReportInvalidArgument(&dlg);
-  ASSERT_EQ(ui.Texts().size(), 2u);
-  EXPECT_EQ(ui.Texts()[0], "Encountered an improper argument.");
-  EXPECT_EQ(ui.Texts()[1], "Недопустимый аргумент.");
-  EXPECT_EQ(ui.messages[1].caption, "Prog");
+  ASSERT_EQ(ui.Texts().size(), 1u);
+  EXPECT_EQ(ui.Texts()[0], "Недопустимый аргумент.");
+  EXPECT_EQ(ui.messages[0].caption, "Prog");
+  EXPECT_EQ(ui.messages[0].Icon(), MB_ICONEXCLAMATION);
 }
 
 TEST_F(PanelControls, PushLikeRadiosFormAGroupThatEnterDoesNotPress) {

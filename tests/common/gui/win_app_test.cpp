@@ -1,6 +1,13 @@
 #include "common/gui/win_app.h"
 
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QPushButton>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -72,6 +79,38 @@ TEST(WinApp, TheProgramIconComesInThreeSizes) {
   const QIcon icon = LoadIcon(IDR_MAINFRAME);
   EXPECT_EQ(icon.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(48, 48)}));
   RegisterIcon(IDR_MAINFRAME, QIcon());
+}
+
+// Qt's own dialogs speak the programs' language: the standard buttons and
+// the file dialog's texts come from Qt's Russian translation, which every
+// program installs at its start.
+TEST(WinApp, QtsOwnDialogsAreRussian) {
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (!QFileInfo::exists(folder + QStringLiteral("/qtbase_ru.qm"))) {
+    GTEST_SKIP() << "Qt's Russian translation (qt6-translations-l10n) is not installed in " << folder.toStdString();
+  }
+  QTranslator* translator = InstallQtTranslation();
+  ASSERT_NE(translator, nullptr);
+
+  QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+  EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), "Отмена");
+  EXPECT_EQ(box.button(QDialogButtonBox::Save)->text(), "Сохранить");
+
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  EXPECT_EQ(dialog.windowTitle(), "Сохранить как");
+  QLabel* lookIn = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+  ASSERT_NE(lookIn, nullptr);
+  EXPECT_EQ(lookIn->text(), "Перейти к:");
+  QStringList buttons;
+  for (QPushButton* b : dialog.findChild<QDialogButtonBox*>()->findChildren<QPushButton*>()) buttons << b->text();
+  EXPECT_TRUE(buttons.contains("Отмена")) << buttons.join(',').toStdString();
+  EXPECT_TRUE(buttons.contains("&Сохранить")) << buttons.join(',').toStdString();
+
+  QCoreApplication::removeTranslator(translator);
+  delete translator;
+  EXPECT_EQ(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(), "Cancel");
 }
 
 }  // namespace

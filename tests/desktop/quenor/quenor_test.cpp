@@ -144,10 +144,10 @@ TEST_F(QuenorDesktop, EnterAndEsc) {
   ExpectEscClosesMainDialog(*dlg, IDC_POLL_PERIOD);
 }
 
-// The file pop-up as a user works it: "Открыть" opens the file dialog,
-// which takes the focus; once a file is chosen (or the dialog cancelled)
-// the pop-up has it back in its name, and a click on the main dialog then
-// closes it, as any move of the focus out of it does.
+// The file pop-up as a user works it: "Открыть" opens the file dialog over
+// the main window, and it takes the focus; once a file is chosen (or the
+// dialog cancelled) the pop-up has it back in its name, and a click on the
+// main dialog then closes it, as any move of the focus out of it does.
 TEST_F(QuenorDesktop, FilePopupAfterTheFileDialog) {
   ScopedUi realUi{nullptr};
   const TempDir files;
@@ -164,8 +164,18 @@ TEST_F(QuenorDesktop, FilePopupAfterTheFileDialog) {
     SCOPED_TRACE(what);
     CQuenorPopup* popup = Open(IDC_FILE, [&] { return dlg->m_pOpenFile.get(); });
     ASSERT_NE(popup, nullptr);
-    AnswerNextModal([&](QDialog*) { answer(); });
+    QRect fileDialog;
+    AnswerNextModal([&](QDialog* d) {
+      fileDialog = d->frameGeometry();
+      answer();
+    });
     input.Click(popup->Item(IDC_OPEN_FILE), QPoint(5, 5));
+    // Centred over the main window, as near as the frames let Qt tell.
+    const QRect main = dlg->frameGeometry();
+    const QRect middle = main.adjusted(main.width() / 3, main.height() / 3, -main.width() / 3, -main.height() / 3);
+    EXPECT_TRUE(middle.contains(fileDialog.center()))
+        << "file dialog centred at " << fileDialog.center().x() << "," << fileDialog.center().y() << ", main window "
+        << main.x() << "," << main.y() << " " << main.width() << "x" << main.height();
     EXPECT_EQ(FocusIsOn(popup->Item(IDC_FILE_NAME)), "");
     EXPECT_TRUE(popup->IsOpen());
     input.Click(dlg->Item(IDC_POLL_PERIOD));

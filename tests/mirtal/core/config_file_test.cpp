@@ -222,6 +222,72 @@ TEST(ConfigFile, FilesWhoseCountsCannotBeRightAreRefused) {
   EXPECT_FALSE(ConfigFileErrorText(ConfigFileError::kStringPastEnd).empty());
 }
 
+// SmallFile with other rows, up to lastField, with one group code per shown
+// row and a scale record and setpoint pair per record row.
+ConfigFileFields WithRows(std::vector<ConfigFileRow> rows, int lastField) {
+  ConfigFileFields f = SmallFile();
+  f.rows = std::move(rows);
+  f.groupCodes.assign(ShownRowCount(f.rows) + kTuningGroupCodes, 20);
+  f.scaleRecords.assign(4 * RecordRowCount(f.rows), 0);
+  f.setpoints.assign(2 * RecordRowCount(f.rows), 500);
+  f.lastField = lastField;
+  return f;
+}
+
+// The "Время (tmd)" row is the dialog's own for a device with the extended
+// protocol: the configuration derives it from the year row and never writes
+// it. A file whose only shown row it is would be written again without a
+// row for the list, so the reader refuses it; every file it accepts opens
+// again once saved, with the same shown rows but that one.
+TEST(ConfigFile, AFileIsAcceptedOnlyWhenItsConfigurationKeepsARowForTheList) {
+  const ConfigFileRow tmd = {"Время (tmd)", "0x0028", "2", 0, "1.0000"};
+  const ConfigFileRow f = {"Частота (f)", "0x001A", "2", 0, "1.0000"};
+  const ConfigFileRow tuning = {"Режим", "0xFF00", "1", 1, "1.0000"};
+  // The file the fuzz target found: one row whose name ends in "Время (tmd)"
+  // (the UTF-8 bytes taken as Windows-1251), a file that reaches the
+  // extended part.
+  const Bytes found = {0x75, 0x9b, 0x00, 0x30, 0x01, 0x32, 0x00, 0x00, 0x00, 0xfa, 0x06, 0x31, 0x2e, 0x30,
+                       0x30, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03,
+                       0x03, 0x23, 0x03, 0x03, 0x03, 0x03, 0xd0, 0x92, 0xd1, 0x80, 0xd0, 0xb5, 0xd0, 0xbc,
+                       0xd1, 0x8f, 0x20, 0x28, 0x74, 0x6d, 0x64, 0x29, 0x03, 0x03, 0x03, 0x03, 0x03, 0x00};
+  Bytes foundPadded = found;
+  foundPadded.resize(120, 0);
+  struct Case {
+    const char* what;
+    Bytes file;
+    ConfigFileError error;
+    size_t shownAfterSaving;
+  };
+  const Case cases[] = {
+      {"the fuzz finding", foundPadded, ConfigFileError::kNoShownRows, 0},
+      {"extended, only the tmd row", EncodeConfigFile(WithRows({tmd, tuning}, kExtendedLastField)),
+       ConfigFileError::kNoShownRows, 0},
+      {"Ethernet, only the tmd row", EncodeConfigFile(WithRows({tmd}, kEthernetLastField)),
+       ConfigFileError::kNoShownRows, 0},
+      {"extended, the tmd row and another", EncodeConfigFile(WithRows({f, tmd, tuning}, kExtendedLastField)),
+       ConfigFileError::kNone, 1},
+      {"extended, two tmd rows", EncodeConfigFile(WithRows({tmd, tmd}, kExtendedLastField)), ConfigFileError::kNone, 1},
+      // Without the extended protocol the row is an ordinary one and stays.
+      {"IEC, only the tmd row", EncodeConfigFile(WithRows({tmd, tuning}, kIecLastField)), ConfigFileError::kNone, 1},
+      {"cut inside the extended part", EncodeConfigFile(WithRows({tmd}, kExtendedLastField - 1)),
+       ConfigFileError::kNone, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ConfigFileDecoding d = DecodeConfigFile(c.file);
+    EXPECT_EQ(d.error, c.error);
+    if (d.error != ConfigFileError::kNone) {
+      EXPECT_EQ(d.fields, ConfigFileFields{});
+      continue;
+    }
+    Configuration config;
+    LoadConfiguration(d.fields, config);
+    const ConfigFileDecoding again = DecodeConfigFile(EncodeConfigFile(StoreConfiguration(config)));
+    ASSERT_EQ(again.error, ConfigFileError::kNone);
+    EXPECT_EQ(ShownRowCount(again.fields.rows), c.shownAfterSaving);
+  }
+}
+
 TEST(ConfigFile, LongAndWideTextsInTheRows) {
   // A name of 300 characters takes the long length form; a wide name is
   // taken as Windows-1251.

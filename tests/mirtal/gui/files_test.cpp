@@ -12,6 +12,7 @@
 
 #include "mirtal/core/register_ops.h"
 #include "tests/mirtal/gui/file_dialog_fixture.h"
+#include "tests/support/device_node.h"
 #include "tests/support/fifo.h"
 
 namespace {
@@ -174,7 +175,10 @@ TEST_F(FilesTest, ARefusedFileLeavesTheConfigurationAsItWas) {
   // (which must not wait for a writer), a device and a folder.
   const vqd::test::Fifo fifo(Path("pipe.dat"));
   ASSERT_TRUE(fifo.Made());
-  for (const std::string& path : {Path("missing.dat"), fifo.Path(), std::string("/dev/zero"), Path("")}) {
+  const vqd::test::DeviceNode node(Path("zero.dat"));
+  std::vector<std::string> paths = {Path("missing.dat"), fifo.Path(), Path("")};
+  if (node.Made()) paths.push_back(node.Path());
+  for (const std::string& path : paths) {
     ui.Clear();
     Open(path);
     ASSERT_EQ(ui.messages.size(), 1u) << path;
@@ -183,6 +187,7 @@ TEST_F(FilesTest, ARefusedFileLeavesTheConfigurationAsItWas) {
     EXPECT_EQ(Text(IDC_CONFIG_FILE_NAME), "good.dat");
   }
   EXPECT_FALSE(fifo.Unblocked());
+  if (!node.Made()) GTEST_SKIP() << "the device node's case: " << node.WhyNot();
 }
 
 // A name of up to 255 bytes, the longest a file may have, saves and opens
@@ -231,12 +236,76 @@ TEST_F(FilesTest, AFailedSaveSaysSoAndKeepsThePreviousFile) {
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text.toStdString(), "Не могу создать файл  " + Path("no/such.dat"));
 
+  // A FIFO or a device where the file should go stays as it is.
+  const vqd::test::Fifo fifo(Path("pipe.dat"));
+  ASSERT_TRUE(fifo.Made());
+  const vqd::test::DeviceNode node(Path("zero.dat"));
+  std::vector<std::string> others = {fifo.Path()};
+  if (node.Made()) others.push_back(node.Path());
+  for (const std::string& path : others) {
+    ui.Clear();
+    Save(path);
+    ASSERT_EQ(ui.messages.size(), 1u) << path;
+    EXPECT_EQ(ui.messages[0].text.toStdString(), "Не могу создать файл  " + path);
+    EXPECT_EQ(Text(IDC_CONFIG_FILE_NAME), "device.dat");
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo.Path()));
+  EXPECT_FALSE(fifo.Unblocked());
+  if (node.Made()) {
+    EXPECT_TRUE(node.StillADevice());
+  }
+
   // Then the save goes through and replaces the file.
   ui.Clear();
   Save(Path("keep.dat"));
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_NE(FileBytes(Path("keep.dat")), previous);
   EXPECT_EQ(Text(IDC_CONFIG_FILE_NAME), "keep.dat");
+}
+
+// A field that fails its check stops the save as it stops "Запись": the
+// framework's prompt, the field focused, no file dialog and no file. The
+// TCP port is stored in two bytes: above 65535 it would not be what is
+// shown.
+TEST_F(FilesTest, AFieldThatFailsItsCheckSavesNothing) {
+  OpenBytes(FileOf(DeviceKind::kEthernet), "device.dat");
+  const Bytes before = FileBytes(Path("device.dat"));
+  struct Case {
+    int field;
+    const char* typed;
+    const char* prompt;
+  };
+  const Case cases[] = {
+      {IDC_TCP_PORT, "70000", "Введите целое число от 0 до 65535."},
+      {IDC_TCP_PORT, "99999", "Введите целое число от 0 до 65535."},
+      {IDC_ADDRESS1, "3x", "Введите положительное целое число."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ui.Clear();
+    dlg_->SetDlgItemText(c.field, QString::fromUtf8(c.typed));
+    for (const std::string& name : {std::string("device.dat"), std::string("new.dat")}) {
+      ui.Clear();
+      Save(Path(name));
+      ASSERT_EQ(ui.messages.size(), 1u);
+      EXPECT_EQ(ui.messages[0].text.toStdString(), c.prompt);
+      EXPECT_EQ(ui.messages[0].Icon(), MB_ICONEXCLAMATION);
+      EXPECT_TRUE(ui.fileDialogs.empty());
+      ui.fileAnswers.clear();
+      EXPECT_EQ(dlg_->GetFocusId(), c.field);
+    }
+    EXPECT_EQ(FileBytes(Path("device.dat")), before);
+    EXPECT_FALSE(fs::exists(Path("new.dat")));
+    OpenBytes(before, "device.dat");
+  }
+  // The largest port is saved as shown.
+  dlg_->SetDlgItemText(IDC_TCP_PORT, "65535");
+  ui.Clear();
+  Save(Path("new.dat"));
+  EXPECT_TRUE(ui.messages.empty());
+  const mirtal::ConfigFileDecoding saved = mirtal::DecodeConfigFile(FileBytes(Path("new.dat")));
+  ASSERT_EQ(saved.error, mirtal::ConfigFileError::kNone);
+  EXPECT_EQ(saved.fields.tcpPort, 65535);
 }
 
 TEST_F(FilesTest, TheTmdRowIsLeftOutOfTheFileAndStaysInTheList) {

@@ -17,6 +17,7 @@
 #include "mirtal/core/config_store.h"
 #include "mirtal/core/register_ops.h"
 #include "tests/mirtal/core/config_fixture.h"
+#include "tests/support/device_node.h"
 #include "tests/support/fifo.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scoped_env.h"
@@ -562,7 +563,10 @@ TEST(ConfigReader, AFileThatCannotBeOpened) {
   // A FIFO (whose opening must not wait for a writer) and a device.
   const vqd::test::Fifo fifo(dir.Path() + "/pipe.dat");
   ASSERT_TRUE(fifo.Made());
-  for (const std::string& path : {fifo.Path(), std::string("/dev/zero")}) {
+  const vqd::test::DeviceNode node(dir.Path() + "/zero.dat");
+  std::vector<std::string> paths = {fifo.Path()};
+  if (node.Made()) paths.push_back(node.Path());
+  for (const std::string& path : paths) {
     EXPECT_FALSE(LoadMonitorConfig(path, c, error)) << path;
     EXPECT_EQ(error, "Не могу создать файл ") << path;
   }
@@ -575,6 +579,7 @@ TEST(ConfigReader, AFileThatCannotBeOpened) {
   EXPECT_EQ(error, ConfigReadErrorText(ConfigReadError::kTruncated));
   EXPECT_EQ(c, before);
   EXPECT_STREQ(kConfigFileErrorCaption, "Ой");
+  if (!node.Made()) GTEST_SKIP() << "the device node's case: " << node.WhyNot();
 }
 
 // A whole file with junk after it: taken up to the 1 MiB that is read,

@@ -358,7 +358,7 @@ TEST_F(PollTest, RecordingTimeEndsTheRun) {
 // focused, and nothing is sent, polled or recorded; the dialog stays
 // stopped.
 TEST_F(PollTest, StartRefusesWhatTheFieldsDoNotHold) {
-  constexpr char kPositive[] = "Please enter a positive integer.";
+  constexpr char kPositive[] = "Введите положительное целое число.";
   constexpr char kBadDuration[] = "Задан неверный формат времени";
   struct Case {
     int protocol;

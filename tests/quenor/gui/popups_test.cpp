@@ -9,6 +9,7 @@
 #include "quenor/core/config_reader.h"
 #include "quenor/gui/popups.h"
 #include "tests/quenor/gui/quenor_fixture.h"
+#include "tests/support/device_node.h"
 #include "tests/support/fifo.h"
 
 namespace quenor_test {
@@ -296,17 +297,19 @@ TEST_F(PopupTest, FileThatCannotBeRead) {
   ASSERT_TRUE(vqd::WriteFileAtomically(tooLong, bytes).ok());
   const vqd::test::Fifo fifo(records.Path() + "/pipe.dat");
   ASSERT_TRUE(fifo.Made());
-  const struct {
+  const vqd::test::DeviceNode node(records.Path() + "/zero.dat");
+  struct Case {
     std::string path;
     std::string text;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {records.Path() + "/missing.dat", "Не могу создать файл "},
       {fifo.Path(), "Не могу создать файл "},
-      {"/dev/zero", "Не могу создать файл "},
       {cut, "Длина текста в файле конфигурации больше самого файла"},
       {zeros, "В файле конфигурации нет ни одного регистра для опроса"},
       {tooLong, "Файл конфигурации длиннее 1 МБ"},
   };
+  if (node.Made()) cases.push_back({node.Path(), "Не могу создать файл "});
   dlg->SendCommand(IDC_FILE, STN_CLICKED);
   COpenFile& p = *dlg->m_pOpenFile;
   for (const auto& c : cases) {
@@ -324,6 +327,7 @@ TEST_F(PopupTest, FileThatCannotBeRead) {
   EXPECT_FALSE(fifo.Unblocked());
   p.SendCommand(IDC_FILE_NAME, EN_KILLFOCUS);
   EXPECT_FALSE(p.IsOpen());
+  if (!node.Made()) GTEST_SKIP() << "the device node's case: " << node.WhyNot();
 }
 
 TEST_F(PopupTest, FilePopUp) {

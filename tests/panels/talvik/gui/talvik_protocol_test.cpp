@@ -244,7 +244,7 @@ TEST_F(TalvikProtocol, ReplyTooShortForAReadingChangesNothing) {
   unit_.Config().shortRecord = 20;
   ui.Clear();
   Click(IDC_READ);
-  EXPECT_EQ(ui.Texts(), (std::vector<QString>{"Encountered an improper argument."}));
+  EXPECT_EQ(ui.Texts(), (std::vector<QString>{"Недопустимый аргумент."}));
   EXPECT_EQ(ui.messages[0].caption, "Talvik");
   EXPECT_EQ(ui.messages[0].Icon(), MB_ICONEXCLAMATION);
   EXPECT_EQ(d.Combo(IDC_LINE2)->GetCurSel(), 20);
@@ -260,7 +260,7 @@ TEST_F(TalvikProtocol, FrameTooShortForItsLayoutClosesThePort) {
   unit_.Config().silent = true;
   line_.DeviceSend({0x00}, vqd::sim::IndicatorSim::Mode(), 100);
   Click(IDC_READ);
-  EXPECT_EQ(ui.Texts(), (std::vector<QString>{"Encountered an improper argument."}));
+  EXPECT_EQ(ui.Texts(), (std::vector<QString>{"Недопустимый аргумент."}));
   EXPECT_EQ(unit_.ReadsSeen(), 1);
   EXPECT_FALSE(line_.HostOpen());
   unit_.Config().silent = false;
