@@ -314,7 +314,8 @@ ReplyStatus Iec101Link::Receive(std::vector<uint8_t>& reply, const Iec101Setting
   }
   const uint8_t c = reception.cause;
   if (reception.type == kTypeInterrogation) {
-    // Refused: told with the cause's text, or as not confirmed.
+    // Refused: the cause is the status where it has a text of its own, else
+    // the interrogation was not confirmed.
     if (reception.negative || IsUnknownCause(c)) return IecRefusalText(c, "").empty() ? kReplyNotConfirmed : c;
     const bool confirmed = c == kCauseActivationCon || c == kCauseDeactivationCon || c == kCauseActivationTerm;
     return confirmed ? kReplyOk : kReplyUnexpected;
@@ -378,7 +379,7 @@ ReplyStatus ReceiveIec101PollAnswer(Iec101Link& link, std::vector<uint8_t>& repl
 
 namespace {
 
-// Fetches the answer of a refused exchange: one more class-2 request.
+// Fetches the answer of a refused exchange: one more request for data.
 IecExchangeOutcome Refusal(Iec101Link& link, uint16_t address, const Iec101Settings& s, int fcbToggle) {
   link.RequestData(address, s, fcbToggle);
   vqd::GetClock().SleepMs(Iec101Link::kCommandWaitMs);

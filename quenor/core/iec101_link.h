@@ -68,7 +68,7 @@ struct Iec101Answer {
   bool userData = false;  // user data (FC 8, whatever ACD and DFC say): its ASDU is to be parsed
   size_t asduOffset = 0;
   size_t asduLength = 0;
-  bool acd = false;       // the station holds class-1 data
+  bool acd = false;  // the station holds class-1 data
   // "No data" to a request for data: the single character 0xE5 or a fixed
   // frame with FC 9 (its status stays kReplySingleE5 or kReplyNegativeAck).
   bool noData = false;

@@ -70,7 +70,8 @@ struct Iec104Client::Worker {
 
   // N(S) counts the I-frames that went out.
   void SendI(const std::vector<uint8_t>& asdu) {
-    if (Send(BuildIFrame(sendCount, receiveCount, asdu))) sendCount = static_cast<uint16_t>((sendCount + 1) % kSequenceModulo);
+    if (!Send(BuildIFrame(sendCount, receiveCount, asdu))) return;
+    sendCount = static_cast<uint16_t>((sendCount + 1) % kSequenceModulo);
   }
 
   void Acknowledge() {

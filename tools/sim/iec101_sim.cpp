@@ -47,9 +47,7 @@ void Iec101Sim::Send(const std::vector<uint8_t>& bytes, const LineMode& mode) {
   else if (line_) line_->DeviceSend(bytes, sendMode, config_.answerDelayMs);
 }
 
-bool Iec101Sim::Acd() const {
-  return config_.acd || (config_.class1 && (!class1_.empty() || station_.DelayPending()));
-}
+bool Iec101Sim::Acd() const { return config_.acd || (config_.class1 && (!class1_.empty() || station_.DelayPending())); }
 
 uint8_t Iec101Sim::Control(uint8_t fc) const {
   return static_cast<uint8_t>(fc | (Acd() ? kAcdBit : 0) | (config_.dfc ? kDfcBit : 0));

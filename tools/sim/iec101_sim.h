@@ -73,7 +73,7 @@ class Iec101Sim : public SimDevice, public LineDevice {
   Iec101SimConfig config_;
   IecStation station_;
   quenor::Ft12Collector collector_;
-  std::deque<std::vector<uint8_t>> queue_;   // class 2 (and everything, without class1)
+  std::deque<std::vector<uint8_t>> queue_;  // class 2 (and everything, without class1)
   std::deque<std::vector<uint8_t>> class1_;
   int64_t nextCyclicMs_ = INT64_MIN;
   Sink sink_;

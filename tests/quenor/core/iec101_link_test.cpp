@@ -291,7 +291,8 @@ TEST_F(Iec101Poll, ClassOneDataAnnouncedByAcd) {
   const Bytes class1 = BuildFixedFrame(kCtrlClass1, 1, 1), class1Fcb = BuildFixedFrame(kCtrlClass1 | kFcbBit, 1, 1);
   const auto count = [](const Bytes& sent, const Bytes& frame) {
     size_t n = 0;
-    for (auto it = sent.begin(); (it = std::search(it, sent.end(), frame.begin(), frame.end())) != sent.end(); ++it) ++n;
+    for (auto it = sent.begin(); (it = std::search(it, sent.end(), frame.begin(), frame.end())) != sent.end(); ++it)
+      ++n;
     return n;
   };
   sim.Config().class1 = true;
@@ -357,6 +358,13 @@ TEST_F(Iec101Poll, ClockSynchronisationNeedsThePositiveConfirmation) {
     EXPECT_EQ(o.result, IecExchangeResult::Refused) << c.what;
     EXPECT_EQ(o.status, c.status) << c.what;
   }
+  // A station that keeps its confirmation in class 1 (ACD in the
+  // acknowledgement): it is fetched with a class-1 request.
+  sim.Station().Config() = {};
+  sim.Config() = {};
+  sim.Config().class1 = true;
+  EXPECT_EQ(SyncClockIec101(link, 1, settings, 1).result, IecExchangeResult::Confirmed);
+  sim.Config() = {};
   sim.Config().silent = true;
   EXPECT_EQ(SyncClockIec101(link, 1, settings, 1).result, IecExchangeResult::LinkStatusFailed);
 }

@@ -68,7 +68,8 @@ TEST(Iec104Apdu, FramesCountersAndReassembly) {
 
 class Iec104Worker : public testing::Test {
  protected:
-  void Connect(vqd::sim::Iec104SimConfig config, IecPollMode mode, uint8_t group = 0, vqd::sim::PcapWriter* pcap = nullptr) {
+  void Connect(vqd::sim::Iec104SimConfig config, IecPollMode mode, uint8_t group = 0,
+               vqd::sim::PcapWriter* pcap = nullptr) {
     device = std::make_unique<vqd::sim::Iec104MemoryDevice>(slave, config, &clock);
     StartOn(*device, mode, group, config.station.groupCodes, pcap);
   }
@@ -255,7 +256,8 @@ TEST_F(Iec104Worker, AStationThatFloodsAndStopsReadingIsLeft) {
   vqd::sim::Iec104SimConfig config;
   config.flood = true;
   Connect(config, kIecPollLinkLevel);
-  ASSERT_TRUE(clock.RunUntil([&] { return client.Finished(); }, 2 * Iec104Client::kWaitMs + Iec104Client::kSendBudgetMs));
+  ASSERT_TRUE(
+      clock.RunUntil([&] { return client.Finished(); }, 2 * Iec104Client::kWaitMs + Iec104Client::kSendBudgetMs));
   // STARTDT act and the ten answers that had room; nothing after them.
   EXPECT_EQ(Sends().size(), 11u);
   const int64_t t0 = clock.NowMs();
@@ -348,7 +350,8 @@ TEST_F(Iec104Worker, StopIsConfirmedOnceEverythingIsAcknowledged) {
     // the last acknowledgement takes in all the station sent, what was on
     // its way at the stop too.
     EXPECT_EQ(FormatOf((*(stop - 1))[2]), ApduFormat::S);
-    const auto lastAck = std::find_if(sends.rbegin(), sends.rend(), [](const Bytes& b) { return FormatOf(b[2]) == ApduFormat::S; });
+    const auto lastAck =
+        std::find_if(sends.rbegin(), sends.rend(), [](const Bytes& b) { return FormatOf(b[2]) == ApduFormat::S; });
     EXPECT_EQ(ReceiveCountOf(*lastAck), device->With([](vqd::sim::Iec104Server& s) { return s.IFramesSent(); }));
     size_t next = 0;
     const std::vector<std::string> log = device->With([&](vqd::sim::Iec104Server& s) { return s.LogSince(next); });
