@@ -106,24 +106,40 @@ int MemoryStream::Connections() const {
 }
 
 bool MemoryStream::HostSend(const uint8_t* data, size_t len, int64_t waitMs) {
-  std::vector<uint8_t> bytes(data, data + len);
-  // While the queues are full the send waits for room on the clock; a
-  // shutdown (also from another thread) or a reset ends the wait at once.
-  bool sent = false;
-  GetClock().WaitUntil(
-      [&] {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!connected_ || reset_ || shutDown_) return true;
-        if (hostBytesSent_ > hostSendLimit_ || len > hostSendLimit_ - hostBytesSent_) return false;
-        hostBytesSent_ += len;
-        hostSends_.push_back(bytes);
-        sent = true;
-        return true;
-      },
-      nullptr, waitMs);
-  if (!sent) return false;
-  if (device_) device_->OnData(*this, bytes);
-  return true;
+  // What fits the queues goes at once, as a socket takes part of a buffer;
+  // for the rest the send waits for room on the clock. A shutdown (also from
+  // another thread) or a reset ends the wait at once.
+  Clock& clock = GetClock();
+  const int64_t deadline = clock.NowMs() + std::max<int64_t>(waitMs, 0);
+  const auto roomLocked = [this] { return hostBytesSent_ < hostSendLimit_ ? hostSendLimit_ - hostBytesSent_ : 0; };
+  size_t done = 0;
+  for (;;) {
+    std::vector<uint8_t> part;
+    bool over = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      over = !connected_ || reset_ || shutDown_;
+      if (!over) {
+        const size_t n = std::min(roomLocked(), len - done);
+        part.assign(data + done, data + done + n);
+        if (n > 0) hostSends_.push_back(part);
+        hostBytesSent_ += n;
+      }
+    }
+    if (!part.empty()) {
+      done += part.size();
+      if (device_) device_->OnData(*this, part);
+    }
+    if (over) return false;
+    if (done == len) return true;
+    const bool room = clock.WaitUntil(
+        [&] {
+          std::lock_guard<std::mutex> lock(mutex_);
+          return !connected_ || reset_ || shutDown_ || roomLocked() > 0;
+        },
+        nullptr, deadline - clock.NowMs());
+    if (!room) return false;
+  }
 }
 
 bool MemoryStream::ReadableLocked(int64_t now) const {

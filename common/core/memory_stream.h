@@ -5,8 +5,9 @@
 // with segments that arrive after a delay; the PC's Receive takes whatever
 // has arrived, joined as a TCP stream joins segments. Connect can be refused
 // at once, or left unanswered so that it waits out its whole time-out. A
-// device can stop reading: once the queues are full, the PC's Send waits
-// for room on the clock, as long as it may, and fails.
+// device can stop reading: once the queues are full, the PC's Send hands
+// over what still fits, waits for room for the rest on the clock, as long
+// as it may, and fails.
 //
 // The PC's end may be used from one thread other than the device's (the
 // IEC 60870-5-104 worker): the queues are guarded by a lock that is never
@@ -54,9 +55,10 @@ class MemoryStream {
   void SetAccept(Accept accept) { accept_ = accept; }
   void SetConnectDelayMs(int64_t ms) { connectDelayMs_ = ms; }
   // The device reads this many bytes of a connection and then no more: the
-  // connection's queues are full, and a Send that does not fit whole waits
-  // for room that never comes (the device sees nothing of it). SIZE_MAX,
-  // the default: the device reads everything.
+  // connection's queues are full. A Send hands over what still fits (the
+  // device sees that part, as a socket takes part of a buffer) and waits for
+  // room for the rest that never comes. SIZE_MAX, the default: the device
+  // reads everything.
   void SetHostSendLimit(size_t bytes);
 
   // The PC's end; nullptr while a connection is open (one at a time) or
@@ -69,7 +71,8 @@ class MemoryStream {
   void PeerClose(int64_t delayMs = 0);
   void PeerReset();
 
-  // What the PC sent: every Send as one buffer, in order.
+  // What the PC sent: every Send as one buffer, in order (a Send that went
+  // out in parts, as its parts).
   std::vector<std::vector<uint8_t>> HostSends() const;
   // The device's bytes that the PC has not received yet, arrived or not.
   size_t BytesToHost() const;

@@ -56,7 +56,8 @@ class StreamBackend {
   // Hands the whole buffer to the connection, waiting at most waitMs in all
   // for room when the send queue is full (the peer has stopped reading);
   // false when the connection failed, the room did not come in time, or the
-  // sending side is shut down (also while the send waits).
+  // sending side is shut down (also while the send waits). Part of the
+  // buffer may have gone out then: a framed protocol cannot go on.
   virtual bool Send(const uint8_t* data, size_t len, int64_t waitMs) = 0;
   bool Send(const uint8_t* data, size_t len) { return Send(data, len, kStreamSendWaitMs); }
   bool Send(const std::vector<uint8_t>& data, int64_t waitMs = kStreamSendWaitMs) {

@@ -31,7 +31,8 @@ class TcpStream : public StreamBackend {
   ~TcpStream() override { close(fd_); }
 
   // A shutdown of the sending side from another thread wakes the wait for
-  // room (the socket then polls writable) and the send after it fails.
+  // room (the socket then polls writable) and the send after it fails. A
+  // send that gives up may have written part of the buffer.
   bool Send(const uint8_t* data, size_t len, int64_t waitMs) override {
     // The send's own limit is in real time: the socket is a real one,
     // whatever clock the program runs on.

@@ -15,8 +15,6 @@ uint8_t Sum(const std::vector<uint8_t>& f, size_t from, size_t to) {  // [from, 
   return sum;
 }
 
-bool IsNegativeOrUnknown(uint8_t cause) { return cause >= kCauseUnknownType && cause <= kCauseUnknownIoa; }
-
 // A refused command's cause of transmission is its answer's status.
 static_assert(kReplyUnknownType == kCauseUnknownType && kReplyUnknownCause == kCauseUnknownCause &&
               kReplyUnknownCommonAddress == kCauseUnknownCommonAddress && kReplyUnknownIoa == kCauseUnknownIoa);
@@ -69,6 +67,7 @@ Iec101Answer JudgeIec101Answer(const std::vector<uint8_t>& a, uint8_t addressSiz
   const size_t n = a.size();
   if (n < 5) {
     out.status = n == 0 ? kReplyNothing : (n == 1 && a[0] == kSingleAck) ? kReplySingleE5 : kReplyShort;
+    out.noData = out.status == kReplySingleE5;
     return out;
   }
   const bool fixed = a[0] == 0x10;
@@ -87,7 +86,10 @@ Iec101Answer JudgeIec101Answer(const std::vector<uint8_t>& a, uint8_t addressSiz
   }
   const uint8_t control = a[ctrlAt];
   const size_t linkAddress = addressSize == 2 ? 2 : 1;
-  if (control == 0x08) {
+  out.acd = (control & kAcdBit) != 0;
+  // User data whatever ACD and DFC say: ACD asks for a class-1 request next,
+  // DFC only stops further user data of ours.
+  if ((control & ~(kAcdBit | kDfcBit)) == 0x08) {
     out.userData = true;
     out.asduOffset = ctrlAt + linkAddress + 1;
     out.asduLength = n - 2 > out.asduOffset ? n - 2 - out.asduOffset : 0;
@@ -103,7 +105,33 @@ Iec101Answer JudgeIec101Answer(const std::vector<uint8_t>& a, uint8_t addressSiz
     case 11: out.status = (control & kDfcBit) ? kReplyUnexpected : kReplyOk; break;
     default: out.status = kReplyNoLink; break;
   }
+  out.noData = fixed && (control & 0x0F) == 9;
   return out;
+}
+
+bool IsDelayAcknowledgement(const std::vector<uint8_t>& a, uint8_t addressSize, bool& acd) {
+  acd = false;
+  if (a.size() == 1) return a[0] == kSingleAck;
+  if (a.empty() || a[0] != 0x10 || !Ft12FrameValid(a, addressSize) || (a[1] & 0x0F) != 0) return false;
+  acd = (a[1] & kAcdBit) != 0;
+  return true;
+}
+
+// 0x68 L L 0x68, control, link address, then the ASDU (type, VSQ, cause,
+// common address, IOA, CP16Time2a), checksum, 0x16.
+size_t DelayConfirmationLength(const IecAsduSizes& sizesIn) {
+  const IecAsduSizes sizes = sizesIn.Clamped();
+  return 5u + sizes.commonAddressSize + 2u + sizes.causeSize + sizes.commonAddressSize + sizes.ioaSize + 2u + 2u;
+}
+
+std::optional<uint16_t> DelayConfirmationTime(const std::vector<uint8_t>& a, const IecAsduSizes& sizesIn) {
+  const IecAsduSizes sizes = sizesIn.Clamped();
+  const size_t n = DelayConfirmationLength(sizes);
+  if (a.size() != n || a[0] != 0x68 || a[n - 1] != 0x16 || Sum(a, 4, n - 2) != a[n - 2]) return std::nullopt;
+  const size_t at = n - 4;
+  const uint16_t deviceMs = static_cast<uint16_t>(a[at] | a[at + 1] << 8);
+  if (deviceMs == 0) return std::nullopt;
+  return deviceMs;
 }
 
 Ft12Collector::Result Ft12Collector::Push(uint8_t b) {
@@ -177,6 +205,7 @@ bool Iec101Link::LinkService(uint8_t control, uint8_t answerFc, uint16_t address
   Write(BuildFixedFrame(control, address, s.commonAddressSize));
   vqd::GetClock().SleepMs(kLinkAnswerWaitMs);
   const std::vector<uint8_t> a = ReadQueued(kDelayBufferSize);
+  acd_ = a.size() >= 5 && (a[1] & kAcdBit) != 0;
   if (a.size() == 1 && a[0] == kSingleAck) return true;
   return (a.size() == 5 || a.size() == 6) && (a[1] & 0x0F) == answerFc;
 }
@@ -194,6 +223,16 @@ bool Iec101Link::ResetRemoteLink(uint16_t address, const Iec101Settings& s) {
 void Iec101Link::RequestClass2(uint16_t address, const Iec101Settings& s, int toggle) {
   const uint8_t control = toggle == 1 ? WithFcb(kCtrlClass2) : kCtrlClass2;
   Write(BuildFixedFrame(control, address, s.commonAddressSize));
+}
+
+void Iec101Link::RequestClass1(uint16_t address, const Iec101Settings& s, int toggle) {
+  const uint8_t control = toggle == 1 ? WithFcb(kCtrlClass1) : kCtrlClass1;
+  Write(BuildFixedFrame(control, address, s.commonAddressSize));
+}
+
+void Iec101Link::RequestData(uint16_t address, const Iec101Settings& s, int toggle) {
+  if (acd_) RequestClass1(address, s, toggle);
+  else RequestClass2(address, s, toggle);
 }
 
 void Iec101Link::SendCommand(uint16_t address, const Iec101Settings& s, uint8_t type, uint8_t cause,
@@ -223,13 +262,13 @@ uint16_t Iec101Link::AcquireDelay(uint16_t address, const Iec101Settings& s) {
               {static_cast<uint8_t>(sent & 0xFF), static_cast<uint8_t>(sent >> 8)});
   clock.SleepMs(kCommandWaitMs);
   const std::vector<uint8_t> ack = ReadQueued(kDelayBufferSize);
-  if (ack.size() != 5 || ack[0] != 0x10 || ack[1] != 0x00) return 0;
+  if (!IsDelayAcknowledgement(ack, s.commonAddressSize, acd_)) return 0;
 
-  RequestClass2(address, s, 1);
+  // The confirmation comes in class 1 where the acknowledgement says so.
+  RequestData(address, s, 1);
   if (port_) port_->Drain(kDrainWaitMs);
   const IecAsduSizes sizes = s.Sizes();
-  // The activation confirmation with a 1-octet cause.
-  const size_t expected = 2u * (sizes.commonAddressSize + 6u) + sizes.ioaSize;
+  const size_t expected = DelayConfirmationLength(sizes);
   std::vector<uint8_t> answer;
   uint16_t firstMs = 0;
   const int64_t t0 = clock.NowMs();
@@ -242,15 +281,11 @@ uint16_t Iec101Link::AcquireDelay(uint16_t address, const Iec101Settings& s) {
     if (answer.size() == expected || clock.NowMs() - t0 > kDelayAnswerWindowMs) break;
     clock.SleepMs(1);
   }
-  if (answer.size() != expected || answer[0] != 0x68 || answer[expected - 1] != 0x16 ||
-      Sum(answer, 4, expected - 2) != answer[expected - 2]) {
-    return 0;
-  }
-  const size_t at = 8u + 2u * sizes.commonAddressSize + sizes.ioaSize;
-  const uint16_t deviceMs = static_cast<uint16_t>(answer[at] | answer[at + 1] << 8);
-  if (deviceMs == 0) return 0;
-  const int first = firstMs < deviceMs ? firstMs + 60000 : firstMs;
-  return static_cast<uint16_t>((first - deviceMs) / 2);
+  const std::optional<uint16_t> deviceMs = DelayConfirmationTime(answer, sizes);
+  if (!deviceMs) return 0;
+  acd_ = (answer[4] & kAcdBit) != 0;
+  const int first = firstMs < *deviceMs ? firstMs + 60000 : firstMs;
+  return static_cast<uint16_t>((first - *deviceMs) / 2);
 }
 
 void Iec101Link::SendDelay(uint16_t address, const Iec101Settings& s, uint16_t delayMs) {
@@ -264,7 +299,9 @@ void Iec101Link::SendDelay(uint16_t address, const Iec101Settings& s, uint16_t d
 ReplyStatus Iec101Link::Receive(std::vector<uint8_t>& reply, const Iec101Settings& s) {
   if (!port_ || !port_->IsOpen()) return kReplyNoLink;
   const std::vector<uint8_t> a = port_->CollectReply();
-  const Iec101Answer judged = JudgeIec101Answer(a, s.commonAddressSize);
+  last_ = JudgeIec101Answer(a, s.commonAddressSize);
+  acd_ = last_.acd;
+  const Iec101Answer& judged = last_;
   if (!judged.userData) return judged.status;
   setup.sizes = s.Sizes();
   ParseAsdu(a.data() + judged.asduOffset, judged.asduLength, setup, reception);
@@ -275,12 +312,15 @@ ReplyStatus Iec101Link::Receive(std::vector<uint8_t>& reply, const Iec101Setting
     reply.insert(reply.end(), reception.values.begin(), reception.values.end());
     RestartReception(setup, reception);
   }
-  if (IsNegativeOrUnknown(reception.cause)) return reception.cause;
+  const uint8_t c = reception.cause;
   if (reception.type == kTypeInterrogation) {
-    const uint8_t c = reception.cause;
+    // Refused: the cause is the status where it has a text of its own, else
+    // the interrogation was not confirmed.
+    if (reception.negative || IsUnknownCause(c)) return IecRefusalText(c, "").empty() ? kReplyNotConfirmed : c;
     const bool confirmed = c == kCauseActivationCon || c == kCauseDeactivationCon || c == kCauseActivationTerm;
-    return confirmed && !reception.negative ? kReplyOk : kReplyUnexpected;
+    return confirmed ? kReplyOk : kReplyUnexpected;
   }
+  if (IsUnknownCause(c)) return c;
   return kReplyOk;
 }
 
@@ -313,7 +353,7 @@ Iec101StartOutcome StartIec101Poll(Iec101Link& link, uint16_t address, Iec101Set
   std::vector<uint8_t> discarded;
   ReplyStatus status = link.Receive(discarded, s);
   if (status != kReplyOk && status != kReplySingleE5) {
-    link.RequestClass2(address, s, fcbToggle);
+    link.RequestData(address, s, fcbToggle);
     clock.SleepMs(Iec101Link::kCommandWaitMs);
     status = link.Receive(discarded, s);
     return {Iec101StartResult::NotConfirmed, status};
@@ -324,19 +364,24 @@ Iec101StartOutcome StartIec101Poll(Iec101Link& link, uint16_t address, Iec101Set
 
 void SendIec101PollRequest(Iec101Link& link, uint16_t address, Iec101Settings s, IecPollMode mode,
                            uint32_t requestStart, int fcbToggle) {
-  if (mode == kIecPollRead) {
+  if (mode == kIecPollRead && !link.Class1Waiting()) {
     s.cause = kCauseRequest;
     link.SendAsdu(address, kTypeRead, requestStart, s);
   } else {
-    link.RequestClass2(address, s, fcbToggle);
+    link.RequestData(address, s, fcbToggle);
   }
+}
+
+ReplyStatus ReceiveIec101PollAnswer(Iec101Link& link, std::vector<uint8_t>& reply, const Iec101Settings& s) {
+  const ReplyStatus status = link.Receive(reply, s);
+  return link.LastAnswer().noData ? kReplyOk : status;
 }
 
 namespace {
 
-// Fetches the answer of a refused exchange: one more class-2 request.
+// Fetches the answer of a refused exchange: one more request for data.
 IecExchangeOutcome Refusal(Iec101Link& link, uint16_t address, const Iec101Settings& s, int fcbToggle) {
-  link.RequestClass2(address, s, fcbToggle);
+  link.RequestData(address, s, fcbToggle);
   vqd::GetClock().SleepMs(Iec101Link::kCommandWaitMs);
   std::vector<uint8_t> discarded;
   const ReplyStatus status = link.Receive(discarded, s);
@@ -357,7 +402,7 @@ IecExchangeOutcome SyncClockIec101(Iec101Link& link, uint16_t address, const Iec
   // The confirmation: only a positive activation confirmation of the clock
   // command counts.
   link.reception.type = 0;
-  link.RequestClass2(address, s, fcbToggle);
+  link.RequestData(address, s, fcbToggle);
   clock.SleepMs(Iec101Link::kCommandWaitMs);
   const ReplyStatus status = link.Receive(discarded, s);
   const IecReception& r = link.reception;

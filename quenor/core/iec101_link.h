@@ -4,6 +4,11 @@
 // synchronisation and delay acquisition; Receive checks one answer, parses
 // its ASDU and returns a ReplyStatus.
 //
+// Classes of data: a station sets ACD in its answer while it holds class-1
+// data (its confirmations among them). The link notes it, and the request
+// that fetches the next answer is then a class-1 request instead of a
+// class-2 one; what class 1 brings is handled as class-2 answers are.
+//
 // The poll cycle drives the link tick by tick: StartIec101Poll at "Старт",
 // then on every tick Receive and SendIec101PollRequest. The clock button
 // runs SyncClockIec101 and the delay button MeasureDelayIec101. All of it
@@ -12,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "quenor/core/iec_asdu.h"
@@ -35,6 +41,7 @@ Iec101Settings MakeIec101Settings(const IecFieldSizes& sizes, uint8_t group);
 // Control fields the primary station sends.
 inline constexpr uint8_t kCtrlRequestStatus = 0x49;  // PRM, FC 9
 inline constexpr uint8_t kCtrlResetLink = 0x40;      // PRM, FC 0
+inline constexpr uint8_t kCtrlClass1 = 0x5A;         // PRM, FCV, FC 10 (FCB 0x20 added)
 inline constexpr uint8_t kCtrlClass2 = 0x5B;         // PRM, FCV, FC 11 (FCB 0x20 added)
 inline constexpr uint8_t kCtrlUserData = 0x53;       // PRM, FCV, FC 3 (FCB 0x20 added)
 inline constexpr uint8_t kFcbBit = 0x20;
@@ -58,15 +65,30 @@ std::vector<uint8_t> BuildAsduHeader(uint8_t type, uint8_t cause, uint16_t commo
 // What an answer's frame says before its ASDU is looked at.
 struct Iec101Answer {
   ReplyStatus status = kReplyOk;
-  bool userData = false;  // control 0x08: its ASDU is to be parsed
+  bool userData = false;  // user data (FC 8, whatever ACD and DFC say): its ASDU is to be parsed
   size_t asduOffset = 0;
   size_t asduLength = 0;
+  bool acd = false;  // the station holds class-1 data
+  // "No data" to a request for data: the single character 0xE5 or a fixed
+  // frame with FC 9 (its status stays kReplySingleE5 or kReplyNegativeAck).
+  bool noData = false;
 };
 // The checks of Receive on a collected answer: length, start byte,
 // checksum, end byte, then the control field (the cause octet of a
 // variable frame is judged with its flags masked off; a fixed "link busy"
 // is a negative acknowledgement).
 Iec101Answer JudgeIec101Answer(const std::vector<uint8_t>& answer, uint8_t addressSize);
+
+// The delay acquisition's first answer: the single character 0xE5 or a
+// fixed frame with FC 0 (ACK) of the link address size; acd tells whether
+// the ACK had ACD set.
+bool IsDelayAcknowledgement(const std::vector<uint8_t>& answer, uint8_t addressSize, bool& acd);
+// The length of the delay acquisition's activation confirmation (a variable
+// frame with a C_CD_NA_1 ASDU) for the field sizes, and the device's
+// CP16Time2a in one: nothing when the answer is not such a frame or the
+// time is 0.
+size_t DelayConfirmationLength(const IecAsduSizes& sizes);
+std::optional<uint16_t> DelayConfirmationTime(const std::vector<uint8_t>& answer, const IecAsduSizes& sizes);
 
 // Collects FT1.2 frames from a byte stream (the simulated secondary
 // station's side): single 0xE5, fixed and variable frames; bytes that start
@@ -113,6 +135,12 @@ class Iec101Link {
   bool ResetRemoteLink(uint16_t address, const Iec101Settings& s);
   // toggle 1: the FCB rule; otherwise 0x5B and the FCB state stays.
   void RequestClass2(uint16_t address, const Iec101Settings& s, int toggle);
+  // The same with class 1 (0x5A, 0x7A).
+  void RequestClass1(uint16_t address, const Iec101Settings& s, int toggle);
+  // The request that fetches the next answer: class 1 when the last answer
+  // had ACD set, else class 2.
+  void RequestData(uint16_t address, const Iec101Settings& s, int toggle);
+  bool Class1Waiting() const { return acd_; }
   // Type 100 (interrogation, qualifier 20 + group, user data) or any other
   // type (read: sent with the class-2 function code), cause s.cause.
   void SendAsdu(uint16_t address, uint8_t type, uint32_t ioa, const Iec101Settings& s);
@@ -123,8 +151,13 @@ class Iec101Link {
   void SendDelay(uint16_t address, const Iec101Settings& s, uint16_t delayMs);
   // Collects and checks one answer. A user-data answer's ASDU is parsed;
   // when it completes a batch, 0, 0 and the values are appended to reply
-  // and a new batch begins.
+  // and a new batch begins. The answer to an interrogation refused (a
+  // negative confirmation, or a cause that names what the station does not
+  // know) gives its cause when that has a text of its own, else
+  // kReplyNotConfirmed.
   ReplyStatus Receive(std::vector<uint8_t>& reply, const Iec101Settings& s);
+  // What the frame of the last answer Receive took said.
+  const Iec101Answer& LastAnswer() const { return last_; }
 
  private:
   uint8_t WithFcb(uint8_t control);
@@ -136,6 +169,8 @@ class Iec101Link {
 
   SerialLink* port_ = nullptr;
   bool fcb_ = false;
+  bool acd_ = false;  // the last answer had ACD set
+  Iec101Answer last_;
 };
 
 // ---- what the dialog calls -----------------------------------------------------------
@@ -164,11 +199,16 @@ struct Iec101StartOutcome {
 Iec101StartOutcome StartIec101Poll(Iec101Link& link, uint16_t address, Iec101Settings s, IecPollMode mode,
                                    uint32_t requestStart, bool linkReady, int fcbToggle);
 
-// The next request of a tick: a read of requestStart in kIecPollRead (cause
-// kCauseRequest), otherwise a class-2 request. (After an activation
-// termination the dialog runs Start again instead.)
+// The next request of a tick: a class-1 request while the station holds
+// class-1 data; otherwise a read of requestStart in kIecPollRead (cause
+// kCauseRequest), or a class-2 request. (After an activation termination the
+// dialog runs Start again instead.)
 void SendIec101PollRequest(Iec101Link& link, uint16_t address, Iec101Settings s, IecPollMode mode,
                            uint32_t requestStart, int fcbToggle);
+// A tick's answer: as Receive, except that "no data" (Iec101Answer::noData)
+// is an answer without new values: polling goes on, and the next tick asks
+// again.
+ReplyStatus ReceiveIec101PollAnswer(Iec101Link& link, std::vector<uint8_t>& reply, const Iec101Settings& s);
 
 // The clock button and the delay button over IEC-101 (after the dialog has
 // stopped the poll timer, waited one poll period and emptied the input).

@@ -54,19 +54,40 @@ struct Iec104Client::Worker {
   // The sends that follow share kSendBudgetMs of waiting for room.
   void NewSendBudget() { sendUntil = clock.NowMs() + kSendBudgetMs; }
 
-  void Send(const std::vector<uint8_t>& frame) {
-    if (Stream()) Stream()->Send(frame, std::max<int64_t>(sendUntil - clock.NowMs(), 0));
+  // false when the frame did not go out whole (the connection failed, or
+  // the station read too slowly for the pass's budget, and part of the
+  // frame may have gone): the station's framing can no longer be trusted, so
+  // the connection ends as a closed one does, and nothing more is sent.
+  bool Send(const std::vector<uint8_t>& frame) {
+    vqd::StreamBackend* s = Stream();
+    if (!s || c.finished_) return false;
+    if (s->Send(frame, std::max<int64_t>(sendUntil - clock.NowMs(), 0))) return true;
+    // A worker that Stop gave up leaves the connection to Stop.
+    if (c.givenUp_) c.finished_ = true;
+    else EndConnection();
+    return false;
   }
 
+  // N(S) counts the I-frames that went out.
   void SendI(const std::vector<uint8_t>& asdu) {
-    Send(BuildIFrame(sendCount, receiveCount, asdu));
+    if (!Send(BuildIFrame(sendCount, receiveCount, asdu))) return;
     sendCount = static_cast<uint16_t>((sendCount + 1) % kSequenceModulo);
   }
 
   void Acknowledge() {
-    Send(BuildSFrame(receiveCount));
+    if (!Send(BuildSFrame(receiveCount))) return;
     lastAcknowledged = receiveCount;
     oldestUnacknowledged = -1;
+  }
+
+  bool Unacknowledged() const { return receiveCount != lastAcknowledged; }
+
+  // The stop of data transfer. A station confirms STOPDT only once every
+  // I-frame it sent is acknowledged: what has come is acknowledged first.
+  void StopDataTransfer() {
+    if (Unacknowledged()) Acknowledge();
+    Send(BuildUFrame(kStopDtAct));
+    stopping = true;
   }
 
   // The t2 rule: an I-frame waits no longer than kAckWithinMs for its
@@ -173,8 +194,12 @@ struct Iec104Client::Worker {
       c.shared_.cause = rx.cause;
       c.shared_.lastIoa = rx.lastIoa;
     }
+    const bool refused = rx.negative || IsUnknownCause(rx.cause);
     if (rx.type == kTypeInterrogation && rx.cause == kCauseActivationCon && !rx.negative) WriteRequestTime();
-    if (rx.type == kTypeRead) {
+    // A read answered with its command (it is refused), and an
+    // interrogation refused (a negative confirmation, or a cause that names
+    // what the station does not know): the cause's text, and the stop.
+    if (rx.type == kTypeRead || (rx.type == kTypeInterrogation && refused)) {
       // Any other cause: the caption's word alone.
       Message(IecRefusalText(rx.cause, kErrorCaption), false);
       c.stopRequest_ = true;
@@ -183,8 +208,7 @@ struct Iec104Client::Worker {
     }
     if (rx.type == kTypeClockSync && clockSentAt >= 0) {
       if (rx.cause == kCauseActivationCon && !rx.negative) ClockResult(Iec104ClockResult::Confirmed);
-      else if (rx.negative || (rx.cause >= kCauseUnknownType && rx.cause <= kCauseUnknownIoa))
-        ClockResult(Iec104ClockResult::Refused);
+      else if (refused) ClockResult(Iec104ClockResult::Refused);
     }
   }
 
@@ -285,6 +309,10 @@ struct Iec104Client::Worker {
       }
       if (!Handle(apdu)) return;
     }
+    // Once data transfer is stopping, what still comes (what the station
+    // had sent before it heard the stop) is acknowledged at once: the
+    // station confirms the stop only then.
+    if (stopping && Unacknowledged()) Acknowledge();
     HandOver();
     if (!stopping) {
       if (lastParsedType == kTypeInterrogation && lastApduCause == kCauseActivationTerm) {
@@ -339,16 +367,15 @@ struct Iec104Client::Worker {
       }
       if (clockSentAt >= 0 && clock.NowMs() - clockSentAt > kClockConfirmMs) ClockResult(Iec104ClockResult::NotConfirmed);
       if (c.stopRequest_ && Stream()) {
-        Send(BuildUFrame(kStopDtAct));
         c.stopRequest_ = false;
-        stopping = true;
+        StopDataTransfer();
       }
       clock.SleepMs(0);
     }
     // A worker that Stop gave up leaves the connection to Stop.
     if (Stream() && !c.givenUp_) {
       NewSendBudget();
-      if (!stopping) Send(BuildUFrame(kStopDtAct));
+      if (!stopping) StopDataTransfer();
       clock.SleepMs(kEndWaitMs);
       CloseConnection();
     }

@@ -2,7 +2,13 @@
 // STARTDT, interrogation, read or cyclic reception by poll mode,
 // acknowledgements (an S-frame every kAckEvery I-frames and at the latest
 // within t2 of the oldest unacknowledged one), TESTFR answers, the clock
-// command on request and the STOPDT handshake with Stop.
+// command on request and the STOPDT handshake with Stop: everything received
+// is acknowledged before STOPDT act, and what still comes after it at once,
+// since a station confirms the stop only when its I-frames are acknowledged.
+// A read or an interrogation the station refuses is told with its cause and
+// ends with the stop handshake. A frame that does not go out whole (a failed
+// send, or a station that reads too slowly for the pass's budget) ends the
+// connection as the station's close does: nothing follows half a frame.
 //
 // Threads. The worker owns the connection while it runs; the GUI thread starts
 // it, asks for the clock command and stops it. Three atomic flags pass between
@@ -103,8 +109,8 @@ class Iec104Client {
   // How often the worker's waits look at the finished flag.
   static constexpr int64_t kWakeStepMs = 100;
   // The sends of one pass wait at most this long in all for room in a full
-  // send queue (a station that has stopped reading); later ones fail at
-  // once.
+  // send queue (a station that has stopped reading); a send that finds no
+  // room in that time ends the connection.
   static constexpr int64_t kSendBudgetMs = 1000;
   static constexpr size_t kReceiveBufferSize = 5000;
 

@@ -59,6 +59,8 @@ inline constexpr uint8_t kCauseUnknownIoa = 47;
 inline constexpr uint8_t kCauseMask = 0x3F;
 inline constexpr uint8_t kCauseNegativeBit = 0x40;
 inline constexpr uint8_t kCauseTestBit = 0x80;
+// Causes by which a station refuses a command it does not know.
+inline constexpr bool IsUnknownCause(uint8_t cause) { return cause >= kCauseUnknownType && cause <= kCauseUnknownIoa; }
 
 // Field sizes of the ASDU header. Sizes outside the standard's ranges (a
 // damaged configuration) are taken as the nearest allowed one.

@@ -9,6 +9,7 @@ std::string PollStatusText(ReplyStatus status) {
     case kReplyBadChecksum: return "Ошибка контрольной суммы";
     case kReplyNothing: return "Буфер обмена пуст";
     case kReplyNegativeAck: return "Пришла отрицательная квитанция";
+    case kReplyNotConfirmed: return kNoConfirmationText;
     case kReplyUnknownType:
     case kReplyUnknownCause:
     case kReplyUnknownIoa: return IecRefusalText(status, "");

@@ -30,6 +30,9 @@ inline constexpr ReplyStatus kReplyNothing = 4;       // nothing usable received
 inline constexpr ReplyStatus kReplyNegativeAck = 5;
 inline constexpr ReplyStatus kReplyUnexpected = 6;
 inline constexpr ReplyStatus kReplyShort = 7;
+// IEC-101: an interrogation the station refused (a negative confirmation,
+// or a cause without a text of its own).
+inline constexpr ReplyStatus kReplyNotConfirmed = 8;
 // The poll cycle's own: no configuration loaded; a MODBUS reply whose byte
 // count is not that of the rows asked for (it answers another request).
 inline constexpr ReplyStatus kReplyNoConfiguration = 10;

@@ -133,10 +133,12 @@ PollAnswer Iec101Poller::Receive(const PollRequest& r, uint32_t& lastRegister) {
   PollAnswer a;
   if (!port_.IsOpen()) return a;
   link_.SetPort(&port_);
-  a.status = link_.Receive(a.bytes, r.iec);
+  a.status = ReceiveIec101PollAnswer(link_, a.bytes, r.iec);
   IecReception& rx = link_.reception;
   IecAnswerFacts facts;
-  facts.cause = rx.cause;
+  // An answer without an ASDU (no data, an acknowledgement) has no cause:
+  // the last ASDU's, an activation termination's above all, is not taken again.
+  facts.cause = link_.LastAnswer().userData ? rx.cause : 0;
   lastRegister = rx.lastIoa;
   facts.lastDataType = rx.lastDataType;
   if (r.mode == kIecPollRead) rx.asduCounter = 0;

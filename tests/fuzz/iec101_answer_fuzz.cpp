@@ -1,5 +1,6 @@
 // The IEC 60870-5-101 side: the FT1.2 frame collector over a byte stream,
-// the answer checks, and the ASDU parser on what a user-data answer holds.
+// the answer checks, the delay acquisition's answers, and the ASDU parser on
+// what a user-data answer holds.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -15,8 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::vector<uint8_t> answer(data + 1, data + size);
   const quenor::Iec101Answer a = quenor::JudgeIec101Answer(answer, addressSize);
+  if (a.userData && a.noData) __builtin_trap();
   quenor::IecParseSetup setup;
   setup.sizes = {static_cast<uint8_t>(data[0] >> 1 & 3), addressSize, static_cast<uint8_t>(data[0] >> 3 & 7)};
+  bool acd = false;
+  (void)quenor::IsDelayAcknowledgement(answer, addressSize, acd);
+  (void)quenor::DelayConfirmationTime(answer, setup.sizes);
   setup.mode = static_cast<quenor::IecPollMode>(data[0] >> 6 & 3);
   setup.group = 2;
   setup.cyclicRowCount = 3;

@@ -47,41 +47,64 @@ void Iec101Sim::Send(const std::vector<uint8_t>& bytes, const LineMode& mode) {
   else if (line_) line_->DeviceSend(bytes, sendMode, config_.answerDelayMs);
 }
 
+bool Iec101Sim::Acd() const { return config_.acd || (config_.class1 && (!class1_.empty() || station_.DelayPending())); }
+
+uint8_t Iec101Sim::Control(uint8_t fc) const {
+  return static_cast<uint8_t>(fc | (Acd() ? kAcdBit : 0) | (config_.dfc ? kDfcBit : 0));
+}
+
 void Iec101Sim::SendFixed(uint8_t fc, uint8_t singleCharBit, const LineMode& mode) {
-  if (config_.singleCharBits & singleCharBit) {
+  if ((config_.singleCharBits & singleCharBit) && !Acd()) {
     Send({kSingleAck}, mode);
     return;
   }
-  const uint8_t control =
-      static_cast<uint8_t>(fc | (config_.acd ? kAcdBit : 0) | (config_.dfc ? kDfcBit : 0));
   const IecAsduSizes s = config_.station.sizes.Clamped();
-  Send(BuildFixedFrame(control, config_.station.commonAddress, s.commonAddressSize), mode);
+  Send(BuildFixedFrame(Control(fc), config_.station.commonAddress, s.commonAddressSize), mode);
 }
 
 void Iec101Sim::SendUserData(const std::vector<uint8_t>& asdu, const LineMode& mode) {
   const IecAsduSizes s = config_.station.sizes.Clamped();
-  const uint8_t control = static_cast<uint8_t>(0x08 | (config_.acd ? kAcdBit : 0) | (config_.dfc ? kDfcBit : 0));
-  Send(BuildVariableFrame(control, config_.station.commonAddress, s.commonAddressSize, asdu), mode);
+  Send(BuildVariableFrame(Control(8), config_.station.commonAddress, s.commonAddressSize, asdu), mode);
 }
 
-void Iec101Sim::AnswerClass2(const LineMode& mode) {
-  if (config_.noData) {
-    SendFixed(9, 0x04, mode);
+void Iec101Sim::SendFrom(std::deque<std::vector<uint8_t>>& queue, const LineMode& mode) {
+  if (queue.empty()) {
+    SendNoData(mode);
+    return;
+  }
+  // Taken first, so that ACD tells what waits after it.
+  const std::vector<uint8_t> asdu = std::move(queue.front());
+  queue.pop_front();
+  SendUserData(asdu, mode);
+}
+
+void Iec101Sim::AnswerClass1(const LineMode& mode) {
+  if (!config_.class1) {
+    AnswerClass2(mode);
     return;
   }
   if (station_.DelayPending()) {
     SendUserData(station_.DelayConfirmation(GetClock().NowMs()), mode);
     return;
   }
-  if (queue_.empty()) {
-    for (auto& a : station_.CyclicData()) queue_.push_back(std::move(a));
-  }
-  if (queue_.empty()) {
-    SendFixed(9, 0x04, mode);
+  SendFrom(class1_, mode);
+}
+
+void Iec101Sim::AnswerClass2(const LineMode& mode) {
+  if (config_.noData) {
+    SendNoData(mode);
     return;
   }
-  SendUserData(queue_.front(), mode);
-  queue_.pop_front();
+  if (!config_.class1 && station_.DelayPending()) {
+    SendUserData(station_.DelayConfirmation(GetClock().NowMs()), mode);
+    return;
+  }
+  const int64_t now = GetClock().NowMs();
+  if (queue_.empty() && now >= nextCyclicMs_) {
+    for (auto& a : station_.CyclicData()) queue_.push_back(std::move(a));
+    if (config_.cyclicPeriodMs > 0) nextCyclicMs_ = now + config_.cyclicPeriodMs;
+  }
+  SendFrom(queue_, mode);
 }
 
 void Iec101Sim::OnFrame(const std::vector<uint8_t>& f, const LineMode& mode) {
@@ -103,13 +126,18 @@ void Iec101Sim::OnFrame(const std::vector<uint8_t>& f, const LineMode& mode) {
       break;
     case 0:  // reset of remote link
       queue_.clear();
+      class1_.clear();
       SendFixed(0, 0x01, mode);
       break;
-    case 3:  // user data, confirmed
+    case 3:  // user data, confirmed: the command's answers are queued before
+             // the acknowledgement, whose ACD tells of them
+      for (auto& a : station_.Answer(asdu, now)) (config_.class1 ? class1_ : queue_).push_back(std::move(a));
       SendFixed(0, 0x01, mode);
-      for (auto& a : station_.Answer(asdu, now)) queue_.push_back(std::move(a));
       break;
-    case 11:  // class-2 request; with an ASDU, the read command
+    case 10:  // class-1 request
+      AnswerClass1(mode);
+      break;
+    case 11:  // class-2 request; with an ASDU, the read command, answered at once
       if (!asdu.empty()) {
         for (auto& a : station_.Answer(asdu, now)) queue_.push_back(std::move(a));
       }

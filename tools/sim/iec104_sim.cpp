@@ -33,6 +33,7 @@ void Iec104Server::Reset() {
   started_ = false;
   closed_ = false;
   flooding_ = false;
+  stopConHeld_ = false;
   nextCyclicMs_ = INT64_MAX;
 }
 
@@ -56,6 +57,13 @@ void Iec104Server::Acknowledged(uint16_t nr) {
          SequenceDistance(nr, unacknowledged_.front().first) - 1u < kSequenceModulo / 2) {
     unacknowledged_.pop_front();
   }
+}
+
+void Iec104Server::ConfirmStopWhenAcknowledged(std::vector<std::vector<uint8_t>>& apdus) {
+  if (!stopConHeld_ || !unacknowledged_.empty()) return;
+  stopConHeld_ = false;
+  station_.Note("STOPDT confirmed: every I-frame acknowledged");
+  apdus.push_back(BuildUFrame(kStopDtCon));
 }
 
 void Iec104Server::Close(std::vector<Out>& out, const std::string& why) {
@@ -112,6 +120,7 @@ std::vector<Iec104Server::Out> Iec104Server::OnBytes(const uint8_t* data, size_t
       case ApduFormat::S:
         ++sReceived_;
         Acknowledged(ReceiveCountOf(apdu));
+        ConfirmStopWhenAcknowledged(apdus);
         break;
       case ApduFormat::U:
         if (config_.silent) break;
@@ -128,9 +137,17 @@ std::vector<Iec104Server::Out> Iec104Server::OnBytes(const uint8_t* data, size_t
           }
         } else if (apdu[2] == kStopDtAct) {
           station_.Note("STOPDT");
-          apdus.push_back(BuildUFrame(kStopDtCon));
           started_ = false;
           nextCyclicMs_ = INT64_MAX;
+          if (config_.dataAtStop) {
+            for (const auto& a : station_.CyclicData()) SendI(a, nowMs, apdus);
+          }
+          if (config_.stopConAfterAck && !unacknowledged_.empty()) {
+            station_.Note(Format("STOPDT con held: %zu I-frames unacknowledged", unacknowledged_.size()));
+            stopConHeld_ = true;
+          } else {
+            apdus.push_back(BuildUFrame(kStopDtCon));
+          }
         } else if (apdu[2] == kTestFrAct) {
           apdus.push_back(BuildUFrame(kTestFrCon));
         }
@@ -139,6 +156,7 @@ std::vector<Iec104Server::Out> Iec104Server::OnBytes(const uint8_t* data, size_t
         ++iReceived_;
         receiveCount_ = static_cast<uint16_t>((receiveCount_ + 1) % kSequenceModulo);
         Acknowledged(ReceiveCountOf(apdu));
+        ConfirmStopWhenAcknowledged(apdus);
         if (config_.silent || !started_) break;
         const std::vector<uint8_t> asdu(apdu.begin() + 6, apdu.end());
         for (const auto& a : station_.Answer(asdu, nowMs)) SendI(a, nowMs, apdus);

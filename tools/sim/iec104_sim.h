@@ -3,7 +3,9 @@
 // port (vqd-sim). It answers STARTDT, STOPDT and TESTFR, interrogation,
 // read and clock commands, sends cyclic data when asked to, and closes the
 // connection, as a standard station does, when its I-frames stay
-// unacknowledged for t1.
+// unacknowledged for t1. As the standard has it, it may hold its STOPDT con
+// until every I-frame it sent is acknowledged, and send what it still had
+// before it.
 //
 // Faults on demand: APDUs split over several segments or joined into one,
 // the connection closed after so many I-frames, negative confirmations or
@@ -42,6 +44,10 @@ struct Iec104SimConfig {
   // After its STARTDT con: TESTFR act without end, and nothing more read,
   // so that what the PC sends fills the connection's queues.
   bool flood = false;
+  // STOPDT con only once every I-frame it sent is acknowledged.
+  bool stopConAfterAck = false;
+  // STOPDT act finds one more round of values on its way: they go first.
+  bool dataAtStop = false;
 };
 
 // One connection's station, independent of the transport.
@@ -80,6 +86,8 @@ class Iec104Server {
   void Acknowledged(uint16_t nr);
   std::vector<Out> Emit(const std::vector<std::vector<uint8_t>>& apdus);
   void Close(std::vector<Out>& out, const std::string& why);
+  // The STOPDT con held for the acknowledgements, when they are all in.
+  void ConfirmStopWhenAcknowledged(std::vector<std::vector<uint8_t>>& apdus);
 
   Iec104SimConfig config_;
   IecStation station_;
@@ -90,6 +98,7 @@ class Iec104Server {
   bool started_ = false;
   bool closed_ = false;
   bool flooding_ = false;
+  bool stopConHeld_ = false;
   int64_t nextCyclicMs_ = INT64_MAX;
   int iSent_ = 0;
   int iReceived_ = 0;

@@ -40,6 +40,9 @@ constexpr FlagOption kFlagOptions[] = {
     {"--iec-silent", [](Options& o) { o.iec101Config.silent = o.iec104Config.silent = true; }},
     {"--iec-join", [](Options& o) { o.iec104Config.joinApdus = true; }},
     {"--iec-flood", [](Options& o) { o.iec104Config.flood = true; }},
+    {"--iec-class1", [](Options& o) { o.iec101Config.class1 = true; }},
+    {"--iec-stop-after-ack", [](Options& o) { o.iec104Config.stopConAfterAck = true; }},
+    {"--iec-data-at-stop", [](Options& o) { o.iec104Config.dataAtStop = true; }},
 };
 
 // The options whose value is a number in [low, high], and where it goes.
@@ -59,7 +62,8 @@ constexpr NumberOption kNumberOptions[] = {
     {"--split", 1, 64, [](Options& o, long long n) { o.slave.splitParts = static_cast<int>(n); }},
     {"--gap", 0, 60000, [](Options& o, long long n) { o.slave.splitGapMs = static_cast<int>(n); }},
     {"--iec104", 1, 65535, [](Options& o, long long n) { o.iec104Port = static_cast<uint16_t>(n); }},
-    {"--iec-cyclic", 100, 3600000, [](Options& o, long long n) { o.iec104Config.cyclicPeriodMs = n; }},
+    {"--iec-cyclic", 100, 3600000,
+     [](Options& o, long long n) { o.iec104Config.cyclicPeriodMs = o.iec101Config.cyclicPeriodMs = n; }},
     {"--iec-e5", 0, 7, [](Options& o, long long n) { o.iec101Config.singleCharBits = static_cast<uint8_t>(n); }},
     {"--iec-refuse", 44, 47,
      [](Options& o, long long n) {
@@ -137,9 +141,11 @@ const char* MonitorSideUsage() {
          "  --iec104 PORT     serve IEC 60870-5-104 on 127.0.0.1:PORT\n"
          "  --iec-sizes A,I,C IEC-101 link/common address, IOA and cause sizes (default 1,2,1)\n"
          "  --iec-type N      measured values as type 9, 21, 34 or 143 (default 9)\n"
-         "  --iec-cyclic MS   IEC-104: cyclic data this often once started\n"
+         "  --iec-cyclic MS   IEC-104: cyclic data this often once started; IEC-101: at most\n"
+         "                    this often, no data (FC 9) to the class-2 requests between\n"
          "  --iec-e5 BITS     IEC-101: 0xE5 for the ACK (1), link status (2), no data (4)\n"
          "  --iec-no-data     IEC-101: answer every class-2 request with no data (FC 9)\n"
+         "  --iec-class1      IEC-101: command answers in class 1, ACD set while they wait\n"
          "  --iec-acd, --iec-dfc  IEC-101: set ACD or DFC in every answer\n"
          "  --iec-negative    confirm commands negatively\n"
          "  --iec-refuse CAUSE  refuse commands with cause 44 to 47\n"
@@ -147,7 +153,9 @@ const char* MonitorSideUsage() {
          "  --iec-split N     IEC-104: every APDU in N segments\n"
          "  --iec-join        IEC-104: the APDUs of one answer in one segment\n"
          "  --iec-close-after N  IEC-104: close after sending N I-frames\n"
-         "  --iec-flood       IEC-104: after STARTDT, TESTFR act without end, reading nothing more\n";
+         "  --iec-flood       IEC-104: after STARTDT, TESTFR act without end, reading nothing more\n"
+         "  --iec-stop-after-ack  IEC-104: STOPDT con only once its I-frames are acknowledged\n"
+         "  --iec-data-at-stop    IEC-104: one more round of values before STOPDT con\n";
 }
 
 bool ParseMonitorSideOption(int argc, char** argv, int& i, MonitorSideOptions& options) {

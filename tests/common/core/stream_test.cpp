@@ -121,14 +121,15 @@ TEST_F(MemoryConnection, RefusedUnansweredAndReset) {
   EXPECT_EQ(connector.Requests().size(), 3u);
 }
 
-// A device that stops reading: what does not fit waits for room on the
-// clock and fails; the device never sees it.
+// A device that stops reading: a send hands over what still fits (the
+// device sees that part, as a socket takes part of a buffer); the rest
+// waits for room on the clock and fails, and the device never sees it.
 TEST_F(MemoryConnection, APeerThatStopsReading) {
   stream.SetHostSendLimit(5);
   auto s = stream.Connect(1000);
   ASSERT_TRUE(s);
   EXPECT_TRUE(s->Send(Bytes{1, 2, 3}));
-  EXPECT_TRUE(s->Send(Bytes{4, 5}, 0));
+  EXPECT_FALSE(s->Send(Bytes{4, 5, 6}, 0));
   const int64_t t0 = clock.NowMs();
   EXPECT_FALSE(s->Send(Bytes{6}));
   EXPECT_EQ(clock.NowMs() - t0, kStreamSendWaitMs);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/core/clock.h"
 #include "common/core/format.h"
 #include "common/core/memory_line.h"
@@ -48,33 +50,75 @@ TEST(Iec101Frames, AnswerStatuses) {
     Bytes answer;
     ReplyStatus status;
     bool userData;
+    bool acd;
+    bool noData;
   };
   Bytes badEnd = fixed(0x00);
   badEnd.back() = 0x17;
   Bytes badSum = fixed(0x00);
   badSum[3] ^= 1;
   const Case cases[] = {
-      {"nothing", {}, kReplyNothing, false},
-      {"single E5", {0xE5}, kReplySingleE5, false},
-      {"two bytes", {0xE5, 0xE5}, kReplyShort, false},
-      {"bad start", {0x11, 0x00, 0x01, 0x01, 0x16}, kReplyBadStart, false},
-      {"checksum", badSum, kReplyBadChecksum, false},
-      {"end byte", badEnd, kReplyBadEnd, false},
-      {"ACK", fixed(0x00), kReplyOk, false},
-      {"link status", fixed(0x0B), kReplyOk, false},
-      {"link status with DFC", fixed(0x1B), kReplyUnexpected, false},
-      {"no data, fixed", fixed(0x09), kReplyNegativeAck, false},
-      {"link busy is a negative acknowledgement", fixed(0x01), kReplyNegativeAck, false},
-      {"no data, variable: its cause", variable(0x09, 47), 47, false},
-      {"the cause's flags are masked", variable(0x09, 0x6F), 47, false},
-      {"user data with ACD", variable(0x28, 7), kReplyNoLink, false},
-      {"user data", variable(0x08, 7), kReplyOk, true},
+      {"nothing", {}, kReplyNothing, false, false, false},
+      {"single E5: no data", {0xE5}, kReplySingleE5, false, false, true},
+      {"two bytes", {0xE5, 0xE5}, kReplyShort, false, false, false},
+      {"bad start", {0x11, 0x00, 0x01, 0x01, 0x16}, kReplyBadStart, false, false, false},
+      {"checksum", badSum, kReplyBadChecksum, false, false, false},
+      {"end byte", badEnd, kReplyBadEnd, false, false, false},
+      {"ACK", fixed(0x00), kReplyOk, false, false, false},
+      {"ACK with ACD", fixed(0x20), kReplyOk, false, true, false},
+      {"link status", fixed(0x0B), kReplyOk, false, false, false},
+      {"link status with DFC", fixed(0x1B), kReplyUnexpected, false, false, false},
+      {"no data, fixed", fixed(0x09), kReplyNegativeAck, false, false, true},
+      {"no data with ACD", fixed(0x29), kReplyNegativeAck, false, true, true},
+      {"link busy is a negative acknowledgement", fixed(0x01), kReplyNegativeAck, false, false, false},
+      {"no data, variable: its cause", variable(0x09, 47), 47, false, false, false},
+      {"the cause's flags are masked", variable(0x09, 0x6F), 47, false, false, false},
+      {"user data", variable(0x08, 7), kReplyOk, true, false, false},
+      {"user data with ACD", variable(0x28, 7), kReplyOk, true, true, false},
+      {"user data with DFC", variable(0x18, 7), kReplyOk, true, false, false},
+      {"user data with ACD and DFC", variable(0x38, 7), kReplyOk, true, true, false},
+      {"a primary's frame is no user data", variable(0x48, 7), kReplyNoLink, false, false, false},
   };
   for (const Case& c : cases) {
     const Iec101Answer a = JudgeIec101Answer(c.answer, 1);
     EXPECT_EQ(a.status, c.status) << c.what;
     EXPECT_EQ(a.userData, c.userData) << c.what;
+    EXPECT_EQ(a.acd, c.acd) << c.what;
+    EXPECT_EQ(a.noData, c.noData) << c.what;
   }
+}
+
+// The delay acquisition's answers for every field size: the first one, and
+// the activation confirmation with the device's time where the sizes put it.
+TEST(Iec101Frames, DelayAnswersForEveryFieldSize) {
+  bool acd = true;
+  EXPECT_TRUE(IsDelayAcknowledgement({0xE5}, 1, acd));
+  EXPECT_FALSE(acd);
+  EXPECT_TRUE(IsDelayAcknowledgement(BuildFixedFrame(0x00, 0x0102, 2), 2, acd));
+  EXPECT_TRUE(IsDelayAcknowledgement(BuildFixedFrame(0x20, 1, 1), 1, acd));
+  EXPECT_TRUE(acd);
+  EXPECT_FALSE(IsDelayAcknowledgement(BuildFixedFrame(0x00, 1, 1), 2, acd));  // a link address too short
+  EXPECT_FALSE(IsDelayAcknowledgement(BuildFixedFrame(0x09, 1, 1), 1, acd));
+  EXPECT_FALSE(IsDelayAcknowledgement({0xE5, 0xE5}, 1, acd));
+  for (uint8_t address : {1, 2}) {
+    for (uint8_t cause : {1, 2}) {
+      for (uint8_t ioa : {1, 2, 3}) {
+        const IecAsduSizes sizes{cause, address, ioa};
+        SCOPED_TRACE(testing::Message() << int(address) << int(cause) << int(ioa));
+        Bytes asdu = BuildAsduHeader(kTypeDelayAcquisition, kCauseActivationCon, 1, 0, sizes);
+        asdu.insert(asdu.end(), {0x34, 0x12});
+        const Bytes con = BuildVariableFrame(0x08, 1, address, asdu);
+        EXPECT_EQ(DelayConfirmationLength(sizes), con.size());
+        EXPECT_EQ(DelayConfirmationTime(con, sizes), 0x1234);
+        Bytes broken = con;
+        broken[broken.size() - 2] ^= 1;
+        EXPECT_FALSE(DelayConfirmationTime(broken, sizes));
+        EXPECT_FALSE(DelayConfirmationTime(Bytes(con.begin(), con.end() - 1), sizes));
+      }
+    }
+  }
+  // With a cause of one octet: 2 * (link address + 6) + IOA.
+  EXPECT_EQ(DelayConfirmationLength({1, 1, 2}), 2u * (1 + 6) + 2);
 }
 
 TEST(Iec101Frames, CollectorFindsFramesInAByteStream) {
@@ -192,6 +236,8 @@ TEST_F(Iec101Poll, LinkLevelAndReadModes) {
   EXPECT_EQ(link.reception.lastIoa, 2u);  // a block of three from IOA 0
 }
 
+// "No data" (0xE5 or FC 9) keeps its status for the exchanges, and is a
+// tick without new values for the poll.
 TEST_F(Iec101Poll, SingleCharacterAndNegativeAnswers) {
   Begin(kIecPollLinkLevel);
   ASSERT_EQ(StartIec101Poll(link, 1, settings, kIecPollLinkLevel, 0, false, 1).result, Iec101StartResult::Polling);
@@ -199,14 +245,18 @@ TEST_F(Iec101Poll, SingleCharacterAndNegativeAnswers) {
   Bytes reply;
   EXPECT_EQ(link.Receive(reply, settings), kReplyOk);
   sim.Config().noData = true;
-  sim.Config().singleCharBits = 0x04;
-  link.RequestClass2(1, settings, 1);
-  clock.SleepMs(500);
-  EXPECT_EQ(link.Receive(reply, settings), kReplySingleE5);
+  for (uint8_t bits : {0x04, 0x00}) {
+    sim.Config().singleCharBits = bits;
+    link.RequestClass2(1, settings, 1);
+    clock.SleepMs(500);
+    EXPECT_EQ(link.Receive(reply, settings), bits ? kReplySingleE5 : kReplyNegativeAck);
+    EXPECT_TRUE(link.LastAnswer().noData);
+    link.RequestClass2(1, settings, 1);
+    clock.SleepMs(500);
+    EXPECT_EQ(ReceiveIec101PollAnswer(link, reply, settings), kReplyOk);
+    EXPECT_TRUE(reply.empty());
+  }
   sim.Config().singleCharBits = 0;
-  link.RequestClass2(1, settings, 1);
-  clock.SleepMs(500);
-  EXPECT_EQ(link.Receive(reply, settings), kReplyNegativeAck);
   // A refused interrogation: the device acknowledges the command, and its
   // refusal, fetched at the next tick, gives its cause as the status.
   sim.Config().noData = false;
@@ -218,7 +268,8 @@ TEST_F(Iec101Poll, SingleCharacterAndNegativeAnswers) {
   };
   const Case cases[] = {
       {"refused: unknown address", false, 47, 47},
-      {"a negative activation confirmation is no confirmation", true, 0, kReplyUnexpected},
+      {"a negative activation confirmation is no confirmation", true, 0, kReplyNotConfirmed},
+      {"refused: unknown common address (without a text of its own)", false, 46, kReplyNotConfirmed},
   };
   for (const Case& c : cases) {
     sim.Station().Config().refuseCause = c.refuse;
@@ -230,6 +281,43 @@ TEST_F(Iec101Poll, SingleCharacterAndNegativeAnswers) {
   // A silent device fails the link initialisation.
   sim.Config().silent = true;
   EXPECT_EQ(StartIec101Poll(link, 1, settings, kIecPollGroup, 0, false, 1).result, Iec101StartResult::LinkInitFailed);
+}
+
+// User data with ACD set is parsed, and the next request asks for class 1
+// (FCB as for class 2). A station that keeps its command answers in class 1
+// brings the interrogation's confirmation, values and termination so; one
+// that sets ACD in every answer and keeps one queue is read all the same.
+TEST_F(Iec101Poll, ClassOneDataAnnouncedByAcd) {
+  const Bytes class1 = BuildFixedFrame(kCtrlClass1, 1, 1), class1Fcb = BuildFixedFrame(kCtrlClass1 | kFcbBit, 1, 1);
+  const auto count = [](const Bytes& sent, const Bytes& frame) {
+    size_t n = 0;
+    for (auto it = sent.begin(); (it = std::search(it, sent.end(), frame.begin(), frame.end())) != sent.end(); ++it)
+      ++n;
+    return n;
+  };
+  sim.Config().class1 = true;
+  Begin(kIecPollGroup);
+  ASSERT_EQ(StartIec101Poll(link, 1, settings, kIecPollGroup, 0, false, 1).result, Iec101StartResult::Polling);
+  EXPECT_TRUE(link.Class1Waiting());  // the interrogation's acknowledgement said so
+  const Bytes batch = TickUntilBatch(kIecPollGroup);
+  ASSERT_EQ(batch.size(), 2 + 2 * slave.Config().map.size());
+  EXPECT_EQ(link.reception.cause, 20);
+  for (int i = 0; i < 10 && link.reception.cause != kCauseActivationTerm; ++i) TickUntilBatch(kIecPollGroup, 1);
+  EXPECT_EQ(link.reception.cause, kCauseActivationTerm);
+  EXPECT_FALSE(link.Class1Waiting());
+  const Bytes sent = line.HostBytes();
+  EXPECT_GE(count(sent, class1), 2u);
+  EXPECT_GE(count(sent, class1Fcb), 2u);
+
+  sim.Config().class1 = false;
+  sim.Config().acd = true;
+  Begin(kIecPollLinkLevel);
+  line.ClearHostLog();
+  ASSERT_EQ(Start(kIecPollLinkLevel).result, Iec101StartResult::Polling);
+  EXPECT_EQ(TickUntilBatch(kIecPollLinkLevel).size(), 2 + 2 * slave.Config().map.size());
+  EXPECT_EQ(count(line.HostBytes(), BuildFixedFrame(kCtrlClass2, 1, 1)) +
+                count(line.HostBytes(), BuildFixedFrame(kCtrlClass2 | kFcbBit, 1, 1)),
+            0u);
 }
 
 TEST_F(Iec101Poll, ClockSynchronisationNeedsThePositiveConfirmation) {
@@ -270,6 +358,13 @@ TEST_F(Iec101Poll, ClockSynchronisationNeedsThePositiveConfirmation) {
     EXPECT_EQ(o.result, IecExchangeResult::Refused) << c.what;
     EXPECT_EQ(o.status, c.status) << c.what;
   }
+  // A station that keeps its confirmation in class 1 (ACD in the
+  // acknowledgement): it is fetched with a class-1 request.
+  sim.Station().Config() = {};
+  sim.Config() = {};
+  sim.Config().class1 = true;
+  EXPECT_EQ(SyncClockIec101(link, 1, settings, 1).result, IecExchangeResult::Confirmed);
+  sim.Config() = {};
   sim.Config().silent = true;
   EXPECT_EQ(SyncClockIec101(link, 1, settings, 1).result, IecExchangeResult::LinkStatusFailed);
 }
@@ -287,17 +382,48 @@ TEST_F(Iec101Poll, DelayMeasurement) {
   bool logged = false;
   for (const std::string& l : sim.LogSince(next)) logged = logged || l == "transmission delay 17 ms";
   EXPECT_TRUE(logged);
-  // With a 2-octet link address the first acknowledgement is 6 bytes long:
-  // the exchange always fails.
-  settings.commonAddressSize = 2;
-  sim.Station().Config().sizes.commonAddressSize = 2;
-  vqd::sim::Iec101Sim wide(slave, [] {
-    vqd::sim::Iec101SimConfig c;
-    c.station.sizes.commonAddressSize = 2;
-    return c;
-  }());
-  line.Attach(&wide);
-  EXPECT_EQ(MeasureDelayIec101(link, 1, settings, 1).result, IecExchangeResult::Refused);
+}
+
+// Every field size, the acknowledgement as a fixed frame or as 0xE5, the
+// confirmation in class 2 or (the acknowledgement's ACD says so) in class 1.
+TEST_F(Iec101Poll, DelayMeasurementWithEveryFieldSize) {
+  for (uint8_t address : {1, 2}) {
+    for (uint8_t cause : {1, 2}) {
+      for (uint8_t ioa : {1, 2, 3}) {
+        for (const bool e5 : {false, true}) {
+          for (const bool class1 : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "address " << int(address) << " cause " << int(cause) << " IOA "
+                                            << int(ioa) << (e5 ? " E5" : "") << (class1 ? " class 1" : ""));
+            vqd::sim::Iec101SimConfig c;
+            c.station.sizes = {cause, address, ioa};
+            c.station.commonAddress = 0x0102 & (address == 2 ? 0xFFFF : 0xFF);
+            c.answerDelayMs = 34;
+            c.singleCharBits = e5 ? 0x01 : 0;
+            c.class1 = class1;
+            vqd::sim::Iec101Sim station(slave, c);
+            line.Attach(&station);
+            Iec101Settings s;
+            s.commonAddressSize = address;
+            s.causeSize = cause;
+            s.ioaSize = ioa;
+            line.ClearHostLog();
+            const IecExchangeOutcome o = MeasureDelayIec101(link, c.station.commonAddress, s, 1);
+            EXPECT_EQ(o.result, IecExchangeResult::Confirmed);
+            EXPECT_EQ(o.delayMs, 17);
+            // The confirmation was fetched with a request of its class (FCB
+            // 0 after the command's FCB 1).
+            const Bytes request = BuildFixedFrame(class1 ? kCtrlClass1 : kCtrlClass2, c.station.commonAddress, address);
+            const Bytes sent = line.HostBytes();
+            EXPECT_NE(std::search(sent.begin(), sent.end(), request.begin(), request.end()), sent.end());
+            size_t next = 0;
+            bool logged = false;
+            for (const std::string& l : station.LogSince(next)) logged = logged || l == "transmission delay 17 ms";
+            EXPECT_TRUE(logged);
+          }
+        }
+      }
+    }
+  }
   line.Attach(&sim);
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -67,9 +68,15 @@ TEST(Iec104Apdu, FramesCountersAndReassembly) {
 
 class Iec104Worker : public testing::Test {
  protected:
-  void Connect(vqd::sim::Iec104SimConfig config, IecPollMode mode, uint8_t group = 0, vqd::sim::PcapWriter* pcap = nullptr) {
+  void Connect(vqd::sim::Iec104SimConfig config, IecPollMode mode, uint8_t group = 0,
+               vqd::sim::PcapWriter* pcap = nullptr) {
     device = std::make_unique<vqd::sim::Iec104MemoryDevice>(slave, config, &clock);
-    stream.Attach(device.get());
+    StartOn(*device, mode, group, config.station.groupCodes, pcap);
+  }
+  // The worker on a connection to station.
+  void StartOn(vqd::StreamDevice& station, IecPollMode mode, uint8_t group = 0, const GroupCodes& groupCodes = {},
+               vqd::sim::PcapWriter* pcap = nullptr) {
+    stream.Attach(&station);
     auto s = stream.Connect(1000);
     ASSERT_TRUE(s);
     if (pcap) s = std::make_unique<vqd::sim::CaptureStream>(std::move(s), *pcap);
@@ -89,7 +96,7 @@ class Iec104Worker : public testing::Test {
     setup.parse.mode = mode;
     setup.parse.group = group;
     setup.parse.rows = RowsOf(slave);
-    setup.parse.groupCodes = config.station.groupCodes;
+    setup.parse.groupCodes = groupCodes;
     setup.parse.cyclicRowCount = static_cast<uint16_t>(setup.parse.rows.size());
     ASSERT_TRUE(client.Start(std::move(s), setup));
   }
@@ -189,10 +196,13 @@ TEST_F(Iec104Worker, SplitJoinedAndGroupAnswersComplete) {
   }
 }
 
+// In the cyclic mode: a negative confirmation of the station then concerns
+// the clock command alone (an interrogation refused ends the connection).
 TEST_F(Iec104Worker, TestFramesAndTheClockCommand) {
   vqd::sim::Iec104SimConfig config;
   config.testFrame = true;
-  Connect(config, kIecPollGroup);
+  config.cyclicPeriodMs = 1000;
+  Connect(config, kIecPollLinkLevel);
   ASSERT_TRUE(WaitForBatch(5000));
   EXPECT_TRUE(Contains(Sends(), BuildUFrame(kTestFrCon)));
   const size_t before = Sends().size();
@@ -238,49 +248,153 @@ TEST_F(Iec104Worker, SilentPeerEmptyBufferAndStopGivingUp) {
 
 // A station that confirms STARTDT and then floods the connection with
 // TESTFR act, never reading again: the worker's answers soon fill the
-// connection's queues, and each send finds no room. Before, the worker
-// answered each of the 833 TESTFR act of a batch, each answer waiting a
-// second for room, before it looked at its flags: Stop and closing the
-// window waited for it for minutes.
-class Iec104Flood : public Iec104Worker {
- protected:
-  void SetUp() override {
-    vqd::sim::Iec104SimConfig config;
-    config.flood = true;
-    Connect(config, kIecPollLinkLevel);
-    clock.RunFor(5000);
-    // STARTDT act and ten answers went through; nothing more has room.
-    EXPECT_EQ(Sends().size(), 11u);
-    EXPECT_TRUE(client.Running());
-  }
-  void ExpectEnded() {
-    EXPECT_FALSE(client.Running());
-    EXPECT_FALSE(stream.HostConnected());
-    EXPECT_TRUE(stream.HostHasShutDown());
-  }
-};
-
-// The worker's passes go on (a clock command finds no confirmation in its
-// time), and Stop ends within its wait for the handshake and about a second.
-TEST_F(Iec104Flood, StopEndsWithinItsBound) {
-  client.RequestClock();
-  EXPECT_TRUE(clock.RunUntil([&] { return ClockResults().size() == 1; }, Iec104Client::kClockConfirmMs + 5000));
-  EXPECT_EQ(ClockResults(), std::vector<Iec104ClockResult>{Iec104ClockResult::NotConfirmed});
+// connection's queues. The answer that finds no room within the pass's send
+// budget ends the connection, as the station's close does; before, the
+// worker went on answering (each answer waiting for room) and Stop waited
+// for it.
+TEST_F(Iec104Worker, AStationThatFloodsAndStopsReadingIsLeft) {
+  vqd::sim::Iec104SimConfig config;
+  config.flood = true;
+  Connect(config, kIecPollLinkLevel);
+  ASSERT_TRUE(
+      clock.RunUntil([&] { return client.Finished(); }, 2 * Iec104Client::kWaitMs + Iec104Client::kSendBudgetMs));
+  // STARTDT act and the ten answers that had room; nothing after them.
+  EXPECT_EQ(Sends().size(), 11u);
   const int64_t t0 = clock.NowMs();
   client.Stop();
-  const int64_t took = clock.NowMs() - t0;
-  EXPECT_GE(took, Iec104Client::kStopSteps * Iec104Client::kStopStepMs);
-  EXPECT_LT(took, Iec104Client::kStopSteps * Iec104Client::kStopStepMs + 1000);
-  ExpectEnded();
+  EXPECT_EQ(clock.NowMs(), t0);
+  EXPECT_FALSE(client.Running());
+  EXPECT_FALSE(stream.HostConnected());
+  EXPECT_TRUE(stream.HostHasShutDown());
+  EXPECT_TRUE(Messages().empty());
 }
 
-// Closing the window gives the worker up at once.
-TEST_F(Iec104Flood, ClosingTheWindowEndsAtOnce) {
+// A station that reads the worker's frames up to some byte and no more,
+// while it still sends: its STARTDT con, then a TESTFR act later on.
+struct StopsReading : vqd::StreamDevice {
+  explicit StopsReading(size_t part) : part(part) {}
+  void OnData(vqd::MemoryStream& s, const Bytes& data) override {
+    seen += data.size();
+    if (data != BuildUFrame(kStartDtAct)) return;
+    s.SetHostSendLimit(seen + part);
+    s.PeerSend(BuildUFrame(kStartDtCon));
+    s.PeerSend(BuildUFrame(kTestFrAct), 300);
+  }
+  size_t part;  // what it still reads after STARTDT act
+  size_t seen = 0;
+};
+
+// A frame that does not go out whole (the station took part of it, or
+// nothing) ends the connection, as the station's close does: nothing follows
+// the part, neither a frame of the pass nor one with the next sequence number.
+TEST_F(Iec104Worker, AFrameThatDoesNotGoOutWholeEndsTheConnection) {
+  const Bytes interrogation = {0x68, 0x0E, 0, 0, 0, 0, 100, 1, 6, 0, 1, 0, 0, 0, 0, 20};
+  for (size_t part : {size_t{5}, size_t{0}}) {
+    SCOPED_TRACE(part);
+    StopsReading station(part);
+    const size_t before = Sends().size();
+    StartOn(station, kIecPollGroup);
+    ASSERT_TRUE(clock.RunUntil([&] { return client.Finished(); }, 5000));
+    std::vector<Bytes> expected = {BuildUFrame(kStartDtAct)};
+    if (part > 0) expected.push_back(Bytes(interrogation.begin(), interrogation.begin() + part));
+    const std::vector<Bytes> sends = Sends();
+    EXPECT_EQ(std::vector<Bytes>(sends.begin() + static_cast<std::ptrdiff_t>(before), sends.end()), expected);
+    EXPECT_TRUE(stream.HostHasShutDown());
+    const int64_t t0 = clock.NowMs();
+    client.Stop();
+    EXPECT_EQ(clock.NowMs(), t0);
+    EXPECT_FALSE(stream.HostConnected());
+    EXPECT_TRUE(Messages().empty());
+  }
+}
+
+// Closing the window while a send waits for room: the worker is given up and
+// leaves at once, without its end sequence.
+TEST_F(Iec104Worker, ClosingTheWindowWhileASendWaitsForRoom) {
+  StopsReading station(0);
+  StartOn(station, kIecPollLinkLevel);
+  // STARTDT con, then the TESTFR act whose answer finds no room.
+  clock.RunFor(Iec104Client::kWaitMs + 500);
+  ASSERT_TRUE(client.Running());
+  ASSERT_FALSE(client.Finished());
   const int64_t t0 = clock.NowMs();
   client.Finish();
   client.Stop();
   EXPECT_LT(clock.NowMs() - t0, Iec104Client::kWakeStepMs);
-  ExpectEnded();
+  EXPECT_FALSE(client.Running());
+  EXPECT_FALSE(stream.HostConnected());
+  EXPECT_EQ(Sends(), std::vector<Bytes>{BuildUFrame(kStartDtAct)});
+}
+
+// A station that confirms STOPDT only once every I-frame it sent is
+// acknowledged, as the standard has it, also one that still sends a round of
+// values after STOPDT act: everything received is acknowledged before STOPDT
+// act, and what comes after it at once, so the stop is confirmed within
+// about a pass. Before, Stop gave up after its whole wait.
+TEST_F(Iec104Worker, StopIsConfirmedOnceEverythingIsAcknowledged) {
+  for (const bool dataAtStop : {false, true}) {
+    SCOPED_TRACE(dataAtStop ? "data at stop" : "");
+    vqd::sim::Iec104SimConfig config;
+    config.stopConAfterAck = true;
+    config.dataAtStop = dataAtStop;
+    Connect(config, kIecPollGroup);
+    ASSERT_TRUE(WaitForBatch(5000));
+    const int64_t t0 = clock.NowMs();
+    client.Stop();
+    EXPECT_LT(clock.NowMs() - t0, 2 * Iec104Client::kWaitMs);
+    const std::vector<Bytes> sends = Sends();
+    const auto stop = std::find(sends.begin(), sends.end(), BuildUFrame(kStopDtAct));
+    ASSERT_NE(stop, sends.end());
+    ASSERT_NE(stop, sends.begin());
+    // Right before STOPDT act, the acknowledgement of all that had come;
+    // the last acknowledgement takes in all the station sent, what was on
+    // its way at the stop too.
+    EXPECT_EQ(FormatOf((*(stop - 1))[2]), ApduFormat::S);
+    const auto lastAck =
+        std::find_if(sends.rbegin(), sends.rend(), [](const Bytes& b) { return FormatOf(b[2]) == ApduFormat::S; });
+    EXPECT_EQ(ReceiveCountOf(*lastAck), device->With([](vqd::sim::Iec104Server& s) { return s.IFramesSent(); }));
+    size_t next = 0;
+    const std::vector<std::string> log = device->With([&](vqd::sim::Iec104Server& s) { return s.LogSince(next); });
+    if (dataAtStop) {
+      EXPECT_EQ(std::count(log.begin(), log.end(), "STOPDT confirmed: every I-frame acknowledged"), 1);
+    }
+    EXPECT_FALSE(device->With([](vqd::sim::Iec104Server& s) { return s.Closed(); }));
+    EXPECT_FALSE(stream.HostConnected());
+    batches.clear();
+  }
+}
+
+// An interrogation the station refuses (a negative confirmation, or a cause
+// that names what it does not know) is told with the cause's text, as a
+// refused read is, and data transfer stops at once. Before, nothing was said
+// until the empty waits ran out ("Буфер обмена пуст").
+TEST_F(Iec104Worker, ARefusedInterrogationIsTold) {
+  struct Case {
+    const char* what;
+    bool negative;
+    uint8_t refuse;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"negative confirmation", true, 0, "Ошибка"},
+      {"unknown common address", false, kCauseUnknownCommonAddress, "Ошибка"},
+      {"unknown IOA", false, kCauseUnknownIoa, "Неизвестный адрес объекта информации"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      messages.clear();
+    }
+    vqd::sim::Iec104SimConfig config;
+    config.station.negative = c.negative;
+    config.station.refuseCause = c.refuse;
+    Connect(config, kIecPollGroup);
+    ASSERT_TRUE(clock.RunUntil([&] { return client.Finished(); }, 3 * Iec104Client::kWaitMs));
+    EXPECT_EQ(Messages(), std::vector<std::string>{c.text});
+    EXPECT_TRUE(Contains(Sends(), BuildUFrame(kStopDtAct)));
+    client.Stop();
+  }
 }
 
 TEST_F(Iec104Worker, PeerCloseEndsTheWorker) {
@@ -300,16 +414,7 @@ TEST_F(Iec104Worker, ABadStartByteEndsTheConnection) {
       if (data == BuildUFrame(kStartDtAct)) s.PeerSend({0x68, 4, 0x0B, 0, 0, 0, 0x67, 4, 0x43, 0, 0, 0});
     }
   } garbage;
-  stream.Attach(&garbage);
-  auto s = stream.Connect(1000);
-  ASSERT_TRUE(s);
-  client.onMessage = [this](const std::string& text, bool stop) {
-    std::lock_guard<std::mutex> lock(mutex);
-    messages.push_back(text + (stop ? " +Stop" : ""));
-  };
-  Iec104Setup setup;
-  setup.parse.mode = kIecPollLinkLevel;
-  ASSERT_TRUE(client.Start(std::move(s), setup));
+  StartOn(garbage, kIecPollLinkLevel);
   ASSERT_TRUE(clock.RunUntil([&] { return client.Finished(); }, 10000));
   EXPECT_EQ(Messages(), (std::vector<std::string>{"Ошибка при приеме стартового байта +Stop"}));
   client.Stop();

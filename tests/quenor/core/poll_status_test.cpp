@@ -13,6 +13,7 @@ TEST(PollStatus, TextsOfTheStatuses) {
   EXPECT_EQ(PollStatusText(44), "Неизвестный идентификатор типа");
   EXPECT_EQ(PollStatusText(47), "Неизвестный адрес объекта информации");
   EXPECT_EQ(PollStatusText(104), "Подчиненный не отвечает");
+  EXPECT_EQ(PollStatusText(kReplyNotConfirmed), "Нет подтверждения активации/деактивации опроса");
   for (ReplyStatus silent : {0, 6, 7, 105, 229, 255}) EXPECT_EQ(PollStatusText(silent), "") << int(silent);
 }
 

@@ -209,11 +209,20 @@ TEST_F(ClockTest, Iec101DelayMeasurement) {
   clock.RunFor(2000);
   EXPECT_GT(dlg->m_nPasses, passes);
 
-  // The acknowledgement as a single character: no delay.
+  // The acknowledgement as a single character is an acknowledgement too.
   iec101.Config().singleCharBits = 0x01;
+  dlg->SetDlgItemText(IDC_DELAY_MS, "");
+  Click(IDC_DELAY);
+  EXPECT_EQ(Text(IDC_DELAY_MS), "17");
+  EXPECT_TRUE(Messages().empty());
+  iec101.Config().singleCharBits = 0;
+  ExpectPolling("E5");
+
+  // No confirmation: no delay.
+  iec101.Config().noData = true;
   Click(IDC_DELAY);
   EXPECT_EQ(Messages(), std::vector<std::string>{kNoConfirmation});
-  iec101.Config().singleCharBits = 0;
+  iec101.Config().noData = false;
   ExpectPolling("no delay");
 
   // Where nothing resumes polling, the dialog shows it stopped.
@@ -241,12 +250,14 @@ TEST_F(ClockTest, DelayButtonDoesNothingForModbus) {
 // ---- IEC 60870-5-104 --------------------------------------------------------------------
 
 // The worker sends the clock command; only a negative or missing
-// confirmation is told. Polling goes on either way.
+// confirmation is told. Polling goes on either way. (In the read mode: the
+// station's negative confirmations then concern the clock command alone; an
+// interrogation refused ends polling.)
 TEST_F(ClockTest, Iec104ClockIsToldWhenNotConfirmed) {
   for (bool negative : {false, true}) {
     SCOPED_TRACE(negative);
     ui.Clear();
-    ChooseIec104(quenor::kIecPollGroup);
+    ChooseIec104(quenor::kIecPollRead);
     Click(IDC_START);
     Run(2000);
     ASSERT_TRUE(dlg->m_bPolling);

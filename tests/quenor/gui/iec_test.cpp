@@ -133,6 +133,57 @@ TEST_F(IecPollTest, Iec101DeviceTimeOfTimeTaggedValues) {
   ExpectPlausibleReadings(dlg->m_readings);
 }
 
+// Answers of a station that keeps to the standard: "no data" (0xE5 or FC 9)
+// to a request is a tick without new values, user data with ACD or DFC set
+// is shown (ACD brings a class-1 request next), and polling goes on. Before,
+// each of them ended polling.
+TEST_F(IecPollTest, Iec101PollingGoesOnThroughNoDataAndAcd) {
+  struct Case {
+    const char* name;
+    int mode;
+    std::function<void(vqd::sim::Iec101SimConfig&)> station;
+    bool values;  // readings come
+  };
+  const Case cases[] = {
+      {"no data as a single character", 2, [](auto& c) { c.noData = true; c.singleCharBits = 0x04; }, false},
+      {"no data (FC 9)", 2, [](auto& c) { c.noData = true; }, false},
+      {"values every 2 s, no data between (FC 9)", 2, [](auto& c) { c.cyclicPeriodMs = 2000; }, true},
+      {"values every 2 s, no data between (E5)", 2, [](auto& c) { c.cyclicPeriodMs = 2000; c.singleCharBits = 0x04; },
+       true},
+      {"ACD in every answer", 2, [](auto& c) { c.acd = true; }, true},
+      {"DFC in every answer", 2, [](auto& c) { c.dfc = true; }, true},
+      {"command answers in class 1", 0, [](auto& c) { c.class1 = true; }, true},
+      {"command answers in class 1, link level", 2, [](auto& c) { c.class1 = true; }, true},
+      {"command answers in class 1, read", 1, [](auto& c) { c.class1 = true; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    iec101.Config() = {};
+    iec101.Station().Config() = {};
+    c.station(iec101.Config());
+    ui.Clear();
+    const uint64_t passes = dlg->m_nPasses;
+    ChooseIec101(c.mode);
+    Click(IDC_START);
+    clock.RunFor(3000);
+    const uint64_t early = dlg->m_nPasses;
+    clock.RunFor(6000);
+    EXPECT_TRUE(Messages().empty());
+    ExpectPolling(c.name);
+    if (c.values) {
+      // Shown, and refreshed.
+      EXPECT_GT(early, passes);
+      EXPECT_GT(dlg->m_nPasses, early);
+      ExpectPlausibleReadings(dlg->m_readings);
+    } else {
+      EXPECT_EQ(dlg->m_nPasses, passes);
+    }
+    Click(IDC_STOP);
+    ExpectStopped(c.name);
+  }
+  iec101.Config() = {};
+}
+
 TEST_F(IecPollTest, Iec101FaultsEndWithTheirMessage) {
   struct Case {
     const char* name;
@@ -141,11 +192,12 @@ TEST_F(IecPollTest, Iec101FaultsEndWithTheirMessage) {
     std::vector<std::string> messages;
   };
   const Case cases[] = {
-      {"no data as a single character", 2, [](auto& c, auto&) { c.noData = true; c.singleCharBits = 0x04; }, {}},
-      {"no data (FC 9)", 2, [](auto& c, auto&) { c.noData = true; }, {"Пришла отрицательная квитанция"}},
-      {"ACD", 2, [](auto& c, auto&) { c.acd = true; }, {}},
-      {"DFC", 2, [](auto& c, auto&) { c.dfc = true; }, {}},
-      {"negative confirmation of the interrogation", 0, [](auto&, auto& s) { s.negative = true; }, {}},
+      {"negative confirmation of the interrogation", 0, [](auto&, auto& s) { s.negative = true; },
+       {"Нет подтверждения активации/деактивации опроса"}},
+      {"negative confirmation of the interrogation in class 1", 0,
+       [](auto& c, auto& s) { c.class1 = true; s.negative = true; }, {"Нет подтверждения активации/деактивации опроса"}},
+      {"interrogation refused: unknown common address", 0, [](auto&, auto& s) { s.refuseCause = 46; },
+       {"Нет подтверждения активации/деактивации опроса"}},
       {"interrogation refused: unknown address", 0, [](auto&, auto& s) { s.refuseCause = 47; },
        {"Неизвестный адрес объекта информации"}},
       {"read refused: unknown type", 1, [](auto&, auto& s) { s.refuseCause = 44; }, {"Неизвестный идентификатор типа"}},
@@ -220,8 +272,9 @@ TEST_F(IecPollTest, Iec104FaultsEndWithTheirMessage) {
   };
   const Case cases[] = {
       {"silent", 0, [](auto& c) { c.silent = true; }, {"Буфер обмена пуст"}, false},
-      {"negative confirmation of the interrogation", 0, [](auto& c) { c.station.negative = true; },
-       {"Буфер обмена пуст"}, false},
+      {"negative confirmation of the interrogation", 0, [](auto& c) { c.station.negative = true; }, {"Ошибка"}, false},
+      {"interrogation refused: unknown common address", 0, [](auto& c) { c.station.refuseCause = 46; }, {"Ошибка"},
+       false},
       {"read refused: unknown address", 1, [](auto& c) { c.station.refuseCause = 47; },
        {"Неизвестный адрес объекта информации"}, false},
       {"APDUs split over segments", 0, [](auto& c) { c.splitParts = 3; }, {}, true},
@@ -353,23 +406,52 @@ TEST_F(IecPollTest, Iec104StopWithASilentStation) {
 }
 
 // A station that floods the connection with TESTFR act and never reads:
-// "Стоп" returns within its wait for the handshake and about a second more, and
-// closing the window likewise (it stops polling first).
-TEST_F(IecPollTest, Iec104StopAndClosingWithAStationThatFloods) {
-  for (bool closing : {false, true}) {
-    SCOPED_TRACE(closing ? "closing" : "stop");
+// the worker's answer that finds no room ends the connection, and the dialog
+// shows polling stopped, without a message. "Стоп" and closing the window
+// before that return within the worker's send budget.
+TEST_F(IecPollTest, Iec104AStationThatFloodsIsLeft) {
+  for (int how = 0; how < 3; ++how) {
+    SCOPED_TRACE(how);
     vqd::sim::Iec104SimConfig config;
     config.flood = true;
     ChooseIec104(quenor::kIecPollLinkLevel, config);
     Click(IDC_START);
-    Run(5000);
     ASSERT_TRUE(dlg->m_bPolling);
     const int64_t before = clock.NowMs();
-    if (closing) dlg->OnCancel();
-    else Click(IDC_STOP);
-    EXPECT_LT(clock.NowMs() - before, kStopWaitMs + 1000);
-    ExpectStopped(closing ? "closing" : "stop");
+    if (how == 0) {
+      EXPECT_TRUE(RunUntil([&] { return !dlg->m_bPolling; }, 5000));
+    } else {
+      Run(quenor::Iec104Client::kWaitMs);
+      if (how == 1) Click(IDC_STOP);
+      else dlg->OnCancel();
+    }
+    EXPECT_LT(clock.NowMs() - before, 2 * quenor::Iec104Client::kWaitMs + quenor::Iec104Client::kSendBudgetMs);
+    ExpectStopped("flood");
     EXPECT_FALSE(stream104->HostConnected());
+    EXPECT_TRUE(Messages().empty());
+  }
+}
+
+// A station that confirms STOPDT only once its I-frames are acknowledged:
+// "Стоп" returns in about a second, with the station's confirmation.
+TEST_F(IecPollTest, Iec104StopIsConfirmedByAStationThatWaitsForAcknowledgement) {
+  for (int mode : {quenor::kIecPollGroup, quenor::kIecPollLinkLevel}) {
+    SCOPED_TRACE(mode);
+    vqd::sim::Iec104SimConfig config;
+    config.stopConAfterAck = true;
+    config.cyclicPeriodMs = 3000;  // fewer I-frames than an acknowledgement takes
+    ChooseIec104(mode, config);
+    Click(IDC_START);
+    Run(7000);
+    ASSERT_GE(dlg->m_nPasses, 1u);
+    const int64_t before = clock.NowMs();
+    Click(IDC_STOP);
+    EXPECT_LE(clock.NowMs() - before, quenor::Iec104Client::kWaitMs + 500);
+    ExpectStopped("stop");
+    EXPECT_TRUE(Messages().empty());
+    size_t next = 0;
+    const auto log = iec104->With([&](vqd::sim::Iec104Server& s) { return s.LogSince(next); });
+    EXPECT_NE(std::find(log.begin(), log.end(), "STOPDT"), log.end());
   }
 }
 
