@@ -15,8 +15,6 @@
 
 #include <algorithm>
 
-#include "common/gui/edit_painter.h"
-
 namespace vqd::gui {
 
 // ---- ComboBox --------------------------------------------------------------
@@ -303,14 +301,14 @@ void UpDownCtrl::SetPos(int pos) {
   pos_ = std::clamp(pos, std::min(lower_, upper_), std::max(lower_, upper_));
   if (buddy_) {
     const QString text = QString::number(pos_);
-    if (EditText(buddy_) != text) buddy_->setText(text);
+    if (buddy_->text() != text) buddy_->setText(text);
   }
 }
 
 int UpDownCtrl::GetPos() {
   if (buddy_) {
     bool ok = false;
-    const int v = EditText(buddy_).trimmed().toInt(&ok);
+    const int v = buddy_->text().trimmed().toInt(&ok);
     if (ok && v >= std::min(lower_, upper_) && v <= std::max(lower_, upper_)) pos_ = v;
   }
   return pos_;

@@ -5,7 +5,6 @@
 
 #include <limits>
 
-#include "common/gui/edit_painter.h"
 #include "common/gui/ui_seam.h"
 
 namespace vqd::gui {
@@ -66,11 +65,10 @@ bool ParseDialogInt(const QString& text, bool isSigned, long long& value) {
 
 namespace {
 
-// A binding's control text: an edit's straight from the edit or from its
-// direct painter (the dialogs exchange dozens of them at every poll), any
-// other control's as the dialog reads it.
+// A binding's control text: an edit's straight from the edit (the dialogs
+// exchange dozens of them at every poll), any other control's as the dialog
+// reads it.
 QString ControlText(DataExchange& dx, QWidget* control, int id) {
-  if (std::optional<QString> text = DirectEditText(control)) return *std::move(text);
   if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
   return dx.GetDialog().GetDlgItemText(id);
 }

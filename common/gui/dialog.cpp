@@ -23,7 +23,6 @@
 
 #include "common/gui/application.h"
 #include "common/gui/data_exchange.h"
-#include "common/gui/edit_painter.h"
 #include "common/gui/ui_seam.h"
 
 namespace vqd::gui {
@@ -314,7 +313,7 @@ int Dialog::IdOf(const QWidget* w) const {
 
 QString Dialog::GetDlgItemText(int id) const {
   QWidget* w = Item(id);
-  if (auto* e = qobject_cast<QLineEdit*>(w)) return EditText(e);
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
   if (auto* c = qobject_cast<ComboBox*>(w)) return c->GetSelText();
   if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
@@ -327,8 +326,8 @@ void Dialog::SetDlgItemText(int id, const QString& text) {
   QWidget* w = Item(id);
   if (auto* e = qobject_cast<QLineEdit*>(w)) {
     // The platform's edit reports a change for every text it is given.
-    if (EditText(e) == text) SendCommand(id, EN_CHANGE);
-    else SetEditText(e, text);
+    if (e->text() == text) SendCommand(id, EN_CHANGE);
+    else e->setText(text);
   } else if (auto* l = qobject_cast<QLabel*>(w)) {
     l->setText(text);
   } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {

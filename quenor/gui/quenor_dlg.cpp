@@ -8,7 +8,6 @@
 #include "common/gui/about_box.h"
 #include "common/gui/application.h"
 #include "common/gui/data_exchange.h"
-#include "common/gui/edit_painter.h"
 #include "common/gui/style.h"
 #include "quenor/core/poll_status.h"
 #include "quenor/gui/popups.h"
@@ -366,13 +365,11 @@ bool CQuenorDlg::IsReadingAbsent(int q) const {
 // not opaque has the dialog and the group box behind it painted first,
 // every time; these fill their corners themselves with the colour behind
 // them, so that a new text repaints its own edit and nothing else. Their
-// texts, numbers and times, need no shaping to be laid out, and a read-only
-// one draws them straight from their glyphs.
+// texts, numbers and times, need no shaping to be laid out.
 void CQuenorDlg::PaintEditsOpaque() {
   for (QWidget* w : Controls()) {
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
       PaintEditOpaque(edit);
-      PaintPlainTextDirectly(edit);
       QFont f = edit->font();
       f.setStyleStrategy(QFont::PreferNoShaping);
       edit->setFont(f);

@@ -13,8 +13,7 @@
 // against the one set and the drift over the run, the worst pass, the CPU
 // of this process (the monitor) and of the independent client per wall
 // second and their ratio, the pixels painted per pass (the paint events'
-// areas, summed over the widgets, and the edits' areas painted straight
-// into the window), and the X server's CPU. The CPU of all
+// areas, summed over the widgets), and the X server's CPU. The CPU of all
 // three is taken over the same window: from the end of the first passes
 // (the warm-up: first paints, caches filled) to the end of the last, read
 // from the scheduler's accounts in nanoseconds. The independent client's
@@ -58,7 +57,6 @@
 #include "common/core/format.h"
 #include "common/core/port_map.h"
 #include "common/gui/application.h"
-#include "common/gui/edit_painter.h"
 #include "common/gui/scripted_ui.h"
 #include "quenor/core/poll_plan.h"
 #include "quenor/gui/quenor_dlg.h"
@@ -205,8 +203,7 @@ class Peer {
   int out_ = -1;
 };
 
-// Sums the areas that paint events ask the widgets to paint and the
-// edits' areas painted straight into the window.
+// Sums the areas that paint events ask the widgets to paint.
 class PaintCounter : public QObject {
  public:
   bool eventFilter(QObject* o, QEvent* e) override {
@@ -217,11 +214,6 @@ class PaintCounter : public QObject {
   }
   bool counting = false;
   double pixels = 0;
-
- private:
-  vqd::gui::DirectPaintWatch watch_{[this](const QLineEdit*, const QRect& r) {
-    if (counting) pixels += static_cast<double>(r.width()) * r.height();
-  }};
 };
 
 // With VQD_BENCH_BREAKDOWN=1, where the monitor's main thread spends its
@@ -241,7 +233,7 @@ class TimedApplication : public QApplication {
       kind = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type()) ?: "event";
       if (event->type() == QEvent::Timer) kind += std::string(" of ") + receiver->metaObject()->className();
       // The layer's own events say what they are for by their receiver's
-      // name (the edits' direct paint).
+      // name.
       if (event->type() >= QEvent::User && !receiver->objectName().isEmpty()) kind = receiver->objectName().toStdString();
     }
     const double t0 = timed ? ThreadCpuSeconds() : 0;

@@ -2,9 +2,7 @@
 // chooses in their drop-down lists, with the mouse and with the keyboard,
 // and what is chosen reaches the main dialog; the file pop-up around its
 // file dialog; message boxes answered with Enter; the IP address box.
-#include <QImage>
 #include <QLabel>
-#include <QScreen>
 
 #include <cstdio>
 #include <functional>
@@ -12,7 +10,6 @@
 
 #include "common/core/file_io.h"
 #include "common/gui/about_box.h"
-#include "common/gui/edit_painter.h"
 #include "common/gui/scripted_ui.h"
 #include "mirtal/core/config_file.h"
 #include "quenor/gui/popups.h"
@@ -222,30 +219,6 @@ TEST_F(QuenorDesktop, MessageBoxesTakeEnter) {
   input.Click(popup->Item(IDC_OPEN_FILE), QPoint(5, 5));
   EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, kWindowWaitMs));
   EXPECT_EQ(FocusIsOn(dlg->Item(IDC_POLL_PERIOD)), "");
-}
-
-// Readings drawn straight on the window, pass after pass, leave on the
-// screen (as the X server holds it) what a fresh paint of the dialog shows.
-TEST_F(QuenorDesktop, ReadingsOnTheScreenAreThoseOfAFreshPaint) {
-  const char* values[] = {"230.940", "230.951", "-0.001", "57.7", "1234.5", "0", "49.990", "50.000", "", "7", "100"};
-  int direct = 0;
-  {
-    const DirectPaintWatch watch([&](const QLineEdit*, const QRect&) { ++direct; });
-    for (size_t pass = 0; pass < 15; ++pass) {
-      for (size_t q = 0; q < dlg->m_strReadings.size(); ++q)
-        dlg->m_strReadings[q] = values[(pass * 3 + q) % std::size(values)];
-      dlg->m_strPcTime = "12 : 34 : " + std::to_string(10 + pass) + ".5";
-      dlg->UpdateData(false);
-      QTest::qWait(15);
-    }
-  }
-  EXPECT_GT(direct, 0);
-  const QImage screen = dlg->screen()->grabWindow(dlg->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-  const QImage fresh = dlg->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  for (int id : kReadingEditIds) {
-    const QRect at = dlg->Item(id)->geometry();
-    EXPECT_TRUE(screen.copy(at) == fresh.copy(at)) << id << " shows " << dlg->GetDlgItemText(id).toStdString();
-  }
 }
 
 TEST_F(QuenorDesktop, IpAddressTakesTypedAddresses) {

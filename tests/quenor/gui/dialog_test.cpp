@@ -16,7 +16,6 @@
 #include <filesystem>
 
 #include "common/gui/data_exchange.h"
-#include "common/gui/edit_painter.h"
 #include "quenor/core/poll_status.h"
 #include "quenor/gui/quenor_app.h"
 #include "tests/quenor/gui/quenor_fixture.h"
@@ -224,8 +223,7 @@ TEST_F(QuenorFixture, SeparatorLine) {
   EXPECT_GE(x, dlg->width());
 }
 
-// The widgets painted, in order: those sent a paint event and the edits
-// painted straight on the window.
+// The widgets sent a paint event, in order.
 class PaintedWidgets : public QObject {
  public:
   bool eventFilter(QObject* o, QEvent* e) override {
@@ -233,10 +231,6 @@ class PaintedWidgets : public QObject {
     return false;
   }
   std::vector<QObject*> widgets;
-
- private:
-  vqd::gui::DirectPaintWatch watch_{
-      [this](const QLineEdit* e, const QRect&) { widgets.push_back(const_cast<QLineEdit*>(e)); }};
 };
 
 // A new reading repaints its own edit and nothing behind it (the group
