@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <unistd.h>
+
 #include <optional>
 #include <string>
 #include <tuple>
@@ -555,17 +558,22 @@ TEST(ConfigReader, AFileThatCannotBeOpened) {
   std::string error;
   EXPECT_FALSE(LoadMonitorConfig(dir.Path() + "/missing.dat", c, error));
   EXPECT_EQ(error, "Не могу создать файл ");
-  EXPECT_FALSE(LoadMonitorConfig(dir.Path(), c, error));  // a folder
-  EXPECT_EQ(error, "Не могу создать файл ");
   EXPECT_EQ(c, before);
 
-  // A FIFO (whose opening must not wait for a writer) and a device.
+  // A folder, a FIFO (whose opening must not wait for a writer) and a
+  // device (a pseudo-terminal of the test's own) are no files: the message
+  // names them.
   const vqd::test::Fifo fifo(dir.Path() + "/pipe.dat");
   ASSERT_TRUE(fifo.Made());
-  for (const std::string& path : {fifo.Path(), std::string("/dev/zero")}) {
+  int master = -1, terminal = -1;
+  char device[256] = {};
+  ASSERT_EQ(openpty(&master, &terminal, device, nullptr, nullptr), 0);
+  for (const std::string& path : {dir.Path(), fifo.Path(), std::string(device)}) {
     EXPECT_FALSE(LoadMonitorConfig(path, c, error)) << path;
-    EXPECT_EQ(error, "Не могу создать файл ") << path;
+    EXPECT_EQ(error, "Не могу прочитать файл " + path + ": это не обычный файл") << path;
   }
+  close(terminal);
+  close(master);
   EXPECT_FALSE(fifo.Unblocked());
   EXPECT_EQ(c, before);
 
