@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QLineEdit>
 
+#include <pty.h>
+#include <unistd.h>
+
 #include "common/core/file_io.h"
 #include "common/gui/data_exchange.h"
 #include "quenor/core/config_reader.h"
@@ -280,9 +283,11 @@ TEST_F(PopupTest, FileIsReadIntoTheDialog) {
   EXPECT_NEAR(dlg->m_readings.codes[quenor::kQUab], 5000, 40);
 }
 
-// A file that cannot be opened or cannot be right changes nothing; the
-// pop-up closes again as usual afterwards. A FIFO is refused at once, not
-// waited on; junk is refused, not loaded as a configuration without rows.
+// A file that cannot be opened or cannot be right changes nothing, and the
+// pop-up closes once its message is answered (its name edit does not get
+// the focus back to close it later). A FIFO or a device is refused at once,
+// not waited on, with a message that names it; junk is refused, not loaded
+// as a configuration without rows.
 TEST_F(PopupTest, FileThatCannotBeRead) {
   Load(vqd::test::DefaultMonitorConfig());
   const quenor::RowTable rows = dlg->m_config.rows;
@@ -296,21 +301,27 @@ TEST_F(PopupTest, FileThatCannotBeRead) {
   ASSERT_TRUE(vqd::WriteFileAtomically(tooLong, bytes).ok());
   const vqd::test::Fifo fifo(records.Path() + "/pipe.dat");
   ASSERT_TRUE(fifo.Made());
+  // A device of the test's own: a pseudo-terminal, which never ends.
+  int master = -1, terminal = -1;
+  char device[256] = {};
+  ASSERT_EQ(openpty(&master, &terminal, device, nullptr, nullptr), 0);
+  const std::string notAFile = ": это не обычный файл";
   const struct {
     std::string path;
     std::string text;
   } cases[] = {
       {records.Path() + "/missing.dat", "Не могу создать файл "},
-      {fifo.Path(), "Не могу создать файл "},
-      {"/dev/zero", "Не могу создать файл "},
+      {fifo.Path(), "Не могу прочитать файл " + fifo.Path() + notAFile},
+      {device, "Не могу прочитать файл " + std::string(device) + notAFile},
       {cut, "Длина текста в файле конфигурации больше самого файла"},
       {zeros, "В файле конфигурации нет ни одного регистра для опроса"},
       {tooLong, "Файл конфигурации длиннее 1 МБ"},
   };
-  dlg->SendCommand(IDC_FILE, STN_CLICKED);
-  COpenFile& p = *dlg->m_pOpenFile;
   for (const auto& c : cases) {
     ui.Clear();
+    dlg->SendCommand(IDC_FILE, STN_CLICKED);
+    COpenFile& p = *dlg->m_pOpenFile;
+    ASSERT_TRUE(p.IsOpen());
     ui.fileAnswers.push_back(QString::fromStdString(c.path));
     p.SendCommand(IDC_OPEN_FILE, STN_CLICKED);
     ASSERT_EQ(ui.messages.size(), 1u) << c.path;
@@ -320,10 +331,11 @@ TEST_F(PopupTest, FileThatCannotBeRead) {
     EXPECT_EQ(dlg->m_config.configFileName, "VQD_4XX.dat");
     EXPECT_EQ(dlg->windowTitle().toStdString(), title);
     EXPECT_FALSE(dlg->m_bFileDialogOpen);
+    EXPECT_FALSE(p.IsOpen()) << c.path;
   }
   EXPECT_FALSE(fifo.Unblocked());
-  p.SendCommand(IDC_FILE_NAME, EN_KILLFOCUS);
-  EXPECT_FALSE(p.IsOpen());
+  close(terminal);
+  close(master);
 }
 
 TEST_F(PopupTest, FilePopUp) {
