@@ -5,9 +5,6 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +15,7 @@
 #include "quenor/core/poll_status.h"
 #include "quenor/gui/popups.h"
 #include "tests/support/babbling_line.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/quenor/gui/quenor_fixture.h"
 
 namespace quenor_test {
@@ -668,18 +666,13 @@ TEST_F(PollTest, RecordFileThatCannotBeMade) {
 
 // A record that can no longer be written is told once; polling goes on.
 TEST_F(PollTest, RecordWriteErrorIsShown) {
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 250;  // the header fits, the first line does not
-  setrlimit(RLIMIT_FSIZE, &small);
-  ChooseSerial(kPollModbusRtu);
-  dlg->CheckDlgButton(IDC_SAVE, 1);
-  Click(IDC_START);
-  clock.RunFor(1100);
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  {
+    const vqd::test::FileSizeLimit limit(250);  // the header fits, the first line does not
+    ChooseSerial(kPollModbusRtu);
+    dlg->CheckDlgButton(IDC_SAVE, 1);
+    Click(IDC_START);
+    clock.RunFor(1100);
+  }
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text.indexOf("Не могу записать в файл, " + QString::fromStdString(records.Path())), 0);
   EXPECT_EQ(ui.messages[0].caption, "Увы ошибка");
@@ -697,18 +690,13 @@ TEST_F(PollTest, RecordWriteErrorIsShown) {
 // A record file whose header cannot be written is told as one that cannot
 // be made, and is not left behind empty.
 TEST_F(PollTest, RecordFileWithoutRoomForItsHeader) {
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 20;
-  setrlimit(RLIMIT_FSIZE, &small);
-  ChooseSerial(kPollModbusRtu);
-  dlg->CheckDlgButton(IDC_SAVE, 1);
-  Click(IDC_START);
-  clock.RunFor(1100);
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  {
+    const vqd::test::FileSizeLimit limit(20);
+    ChooseSerial(kPollModbusRtu);
+    dlg->CheckDlgButton(IDC_SAVE, 1);
+    Click(IDC_START);
+    clock.RunFor(1100);
+  }
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text.toStdString(), "Не могу создать файл, " + records.Path() + "/05_03__14_07_09.txt");
   EXPECT_TRUE(std::filesystem::is_empty(records.Path()));
