@@ -161,7 +161,7 @@ bool ReadEthernetBlock(ArchiveReader& in, MonitorConfig& c, int& lastField, uint
 
 }  // namespace
 
-std::string ConfigReadErrorText(ConfigReadError error) {
+std::string ConfigReadErrorText(ConfigReadError error, const std::string& path) {
   switch (error) {
     case ConfigReadError::kNone: return {};
     case ConfigReadError::kCannotOpen: return kCannotOpenConfigText;
@@ -171,6 +171,7 @@ std::string ConfigReadErrorText(ConfigReadError error) {
     case ConfigReadError::kHiddenRowNotLast: return "Скрытые регистры в файле конфигурации стоят не в конце таблицы";
     case ConfigReadError::kNoRows: return "В файле конфигурации нет ни одного регистра для опроса";
     case ConfigReadError::kTooLong: return "Файл конфигурации длиннее 1 МБ";
+    case ConfigReadError::kNotAFile: return kCannotReadConfigText + path + kNotAFileText;
   }
   return {};
 }
@@ -242,13 +243,15 @@ bool LoadMonitorConfig(const std::string& path, MonitorConfig& config, std::stri
   std::vector<uint8_t> bytes;
   const vqd::FileReadResult read = vqd::ReadFileBytes(path, kMaxMonitorConfigBytes, bytes);
   ConfigReadError failure = ConfigReadError::kCannotOpen;
-  if (read.ok && read.cut) {
+  if (read.notRegularFile) {
+    failure = ConfigReadError::kNotAFile;
+  } else if (read.ok && read.cut) {
     failure = ConfigReadError::kTooLong;
   } else if (read.ok) {
     const std::string fileName = std::filesystem::path(path).filename().string();
     failure = ReadMonitorConfig(bytes, fileName, config).error;
   }
-  error = ConfigReadErrorText(failure);
+  error = ConfigReadErrorText(failure, path);
   return failure == ConfigReadError::kNone;
 }
 

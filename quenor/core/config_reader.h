@@ -56,13 +56,17 @@ enum class ConfigReadError {
   kHiddenRowNotLast,  // a shown row after a hidden one
   kNoRows,          // no row to poll: none at all, or only hidden ones
   kTooLong,         // longer than kMaxMonitorConfigBytes
+  kNotAFile,        // a folder, FIFO, device or socket: never read, told with its path
 };
 
 // The message box of a file that is not taken: the text of its error with
 // this caption and the warning icon.
 inline constexpr char kConfigFileErrorCaption[] = "Ой";
 inline constexpr char kCannotOpenConfigText[] = "Не могу создать файл ";
-std::string ConfigReadErrorText(ConfigReadError error);
+// kNotAFile names the file: kCannotReadConfigText, the path, kNotAFileText.
+inline constexpr char kCannotReadConfigText[] = "Не могу прочитать файл ";
+inline constexpr char kNotAFileText[] = ": это не обычный файл";
+std::string ConfigReadErrorText(ConfigReadError error, const std::string& path = {});
 
 struct ConfigReadResult {
   ConfigReadError error = ConfigReadError::kNone;

@@ -15,6 +15,10 @@ uint8_t Sum(const std::vector<uint8_t>& f, size_t from, size_t to) {  // [from, 
   return sum;
 }
 
+// The longest FT1.2 frame: 0x68, L, L, 0x68, L bytes (at most 255), the
+// checksum and 0x16. An answer is collected up to it.
+constexpr size_t kLongestFt12Frame = 4 + 255 + 2;
+
 // A refused command's cause of transmission is its answer's status.
 static_assert(kReplyUnknownType == kCauseUnknownType && kReplyUnknownCause == kCauseUnknownCause &&
               kReplyUnknownCommonAddress == kCauseUnknownCommonAddress && kReplyUnknownIoa == kCauseUnknownIoa);
@@ -298,7 +302,7 @@ void Iec101Link::SendDelay(uint16_t address, const Iec101Settings& s, uint16_t d
 
 ReplyStatus Iec101Link::Receive(std::vector<uint8_t>& reply, const Iec101Settings& s) {
   if (!port_ || !port_->IsOpen()) return kReplyNoLink;
-  const std::vector<uint8_t> a = port_->CollectReply();
+  const std::vector<uint8_t> a = port_->CollectReply(kLongestFt12Frame);
   last_ = JudgeIec101Answer(a, s.commonAddressSize);
   acd_ = last_.acd;
   const Iec101Answer& judged = last_;

@@ -90,6 +90,10 @@ ReplyStatus CheckRtuReply(const std::vector<uint8_t>& frame, std::vector<uint8_t
   const size_t n = frame.size();
   if (n <= 4) return kReplyNothing;
   if (!vqd::CheckRtuCrc(frame)) return kReplyBadChecksum;
+  if (facts) {
+    facts->address = frame[0];
+    facts->function = frame[1];
+  }
   reply.push_back(frame[0]);
   reply.push_back(frame[1]);
   const size_t body = n - 2;  // without the CRC
@@ -124,6 +128,10 @@ ReplyStatus CheckAsciiReply(const std::vector<uint8_t>& chars, std::vector<uint8
   if (!fits(1, 4)) return kReplyNothing;
   const uint8_t address = PairAt(chars, 1);
   const uint8_t function = PairAt(chars, 3);
+  if (facts) {
+    facts->address = address;
+    facts->function = function;
+  }
   reply.push_back(address);
   reply.push_back(function);
   if (function == kFnReadHolding || function == kFnReadInput) {
@@ -153,6 +161,17 @@ std::optional<size_t> MbapFrameLength(const std::vector<uint8_t>& received) {
 std::optional<uint16_t> MbapTransactionId(const std::vector<uint8_t>& tcp) {
   if (tcp.size() < 2) return std::nullopt;
   return static_cast<uint16_t>(tcp[0] << 8 | tcp[1]);
+}
+
+std::optional<uint16_t> MbapProtocolId(const std::vector<uint8_t>& tcp) {
+  if (tcp.size() < 4) return std::nullopt;
+  return static_cast<uint16_t>(tcp[2] << 8 | tcp[3]);
+}
+
+bool ReplyFitsRequest(const ReplyFacts& facts, uint8_t address, uint8_t function) {
+  if (facts.protocolId.value_or(0) != 0) return false;
+  if (facts.address && *facts.address != address) return false;
+  return !facts.function || (*facts.function & 0x7F) == function;
 }
 
 std::optional<std::vector<uint8_t>> TcpFrameToRtu(const std::vector<uint8_t>& tcp) {

@@ -22,13 +22,26 @@ inline constexpr uint8_t kFnWriteMultiple = 16;
 inline constexpr size_t kReplyCapacity = 5000;
 
 // What a checked reply said besides its data, so that a caller can tell
-// whether it answers the request it sent: the MBAP transaction identifier
-// (TCP only) and the byte-count field (replies to functions 3 and 4).
+// whether it answers the request it sent: the MBAP transaction and protocol
+// identifiers (TCP only), the address (the unit identifier over TCP) and
+// function code of a frame that passed its checksum, and the byte-count
+// field (replies to functions 3 and 4).
 struct ReplyFacts {
   std::optional<uint16_t> transactionId;
   std::optional<uint8_t> byteCount;
+  std::optional<uint16_t> protocolId;
+  std::optional<uint8_t> address;
+  std::optional<uint8_t> function;
   bool operator==(const ReplyFacts&) const = default;
 };
+
+// Whether a reply comes from the device asked and answers the function
+// sent: its address (unit identifier) is the request's, its function code
+// is the request's or that code's exception (| 0x80), and over TCP its
+// protocol identifier is MODBUS's 0. A reply that did not get as far as
+// its address (a checksum error, nothing received) fits, so that it keeps
+// the status of its own fault.
+bool ReplyFitsRequest(const ReplyFacts& facts, uint8_t address, uint8_t function);
 
 // ---- requests ----------------------------------------------------------------
 
@@ -84,8 +97,10 @@ std::optional<std::vector<uint8_t>> TcpFrameToRtu(const std::vector<uint8_t>& tc
 // including the last two + a fresh LRC + CR LF. nullopt for fewer than 7
 // bytes.
 std::optional<std::vector<uint8_t>> TcpFrameToAscii(const std::vector<uint8_t>& tcp);
-// The transaction identifier of an MBAP frame (at least 2 bytes).
+// The transaction identifier of an MBAP frame (at least 2 bytes) and its
+// protocol identifier (at least 4 bytes).
 std::optional<uint16_t> MbapTransactionId(const std::vector<uint8_t>& tcp);
+std::optional<uint16_t> MbapProtocolId(const std::vector<uint8_t>& tcp);
 
 // Whether the reply to a clock write (address, function, then what the
 // device repeats) confirms it: function 16, and the starting register and

@@ -11,6 +11,15 @@ namespace quenor {
 namespace {
 constexpr int64_t kFirstPauseMs = 50;
 constexpr int64_t kChunkPauseMs = 25;
+
+// How long count characters take on a line of this mode: a start bit, the
+// data bits, the parity bit and the stop bits each.
+int64_t WireTimeMs(size_t count, const vqd::LineMode& mode) {
+  const int64_t bits =
+      1 + mode.dataBits + (mode.parity == vqd::Parity::None ? 0 : 1) + (mode.stopBits == vqd::StopBits::One ? 1 : 2);
+  const int64_t baud = mode.baud ? mode.baud : 9600;
+  return (static_cast<int64_t>(count) * bits * 1000 + baud - 1) / baud;
+}
 }  // namespace
 
 void SerialLink::SendRtu(uint8_t address, uint8_t function, uint16_t reg, const std::vector<uint8_t>& data,
@@ -34,11 +43,13 @@ void SerialLink::SendAscii(uint8_t address, uint8_t function, uint16_t reg, cons
   stream->Send(WrapMbap(transactionCounter++, BuildAsciiRequest(address, function, reg, data, true)));
 }
 
-std::vector<uint8_t> SerialLink::CollectReply() {
+std::vector<uint8_t> SerialLink::CollectReply(size_t longest) {
   vqd::Clock& clock = vqd::GetClock();
-  std::vector<uint8_t> buffer(kReplyCapacity);
+  const int64_t deadline = clock.NowMs() + kFirstPauseMs + kChunkPauseMs + WireTimeMs(longest, LastMode());
+  // One byte more than the longest answer shows that what came is none.
+  std::vector<uint8_t> buffer(std::min(longest + 1, kReplyCapacity));
   size_t used = 0;
-  // Bytes beyond the capacity are read and dropped, so that they do not
+  // Bytes beyond the buffer are read and dropped, so that they do not
   // stay queued for the next reply.
   auto readOnce = [&]() -> bool {
     size_t got = 0;
@@ -46,18 +57,28 @@ std::vector<uint8_t> SerialLink::CollectReply() {
       got = ReadAvailable(buffer.data() + used, buffer.size() - used);
       used += got;
     }
-    if (used == buffer.size()) {
-      uint8_t scratch[256];
-      while (const size_t n = ReadAvailable(scratch, sizeof scratch)) got += n;
-    }
+    if (used == buffer.size()) got += DropQueued();
     return got > 0;
   };
   if (!readOnce()) clock.SleepMs(kFirstPauseMs);
-  do {
-    clock.SleepMs(kChunkPauseMs);
-  } while (readOnce());
+  for (;;) {
+    const int64_t left = deadline - clock.NowMs();
+    if (used == buffer.size() || left <= 0) {
+      DropQueued();
+      break;
+    }
+    clock.SleepMs(std::min(kChunkPauseMs, left));
+    if (!readOnce()) break;
+  }
   buffer.resize(used);
   return buffer;
+}
+
+size_t SerialLink::DropQueued() {
+  size_t dropped = 0;
+  uint8_t scratch[256];
+  while (const size_t n = ReadAvailable(scratch, sizeof scratch)) dropped += n;
+  return dropped;
 }
 
 std::optional<std::vector<uint8_t>> SerialLink::CollectTcp(vqd::StreamBackend& stream) {
@@ -93,10 +114,11 @@ std::optional<std::vector<uint8_t>> SerialLink::CollectTcp(vqd::StreamBackend& s
 ReplyStatus SerialLink::Receive(std::vector<uint8_t>& reply, vqd::StreamBackend* stream, bool ascii) {
   facts_ = {};
   const auto check = ascii ? CheckAsciiReply : CheckRtuReply;
-  if (!stream) return check(CollectReply(), reply, &facts_);
+  if (!stream) return check(CollectReply(ascii ? kLongestAsciiReply : kLongestRtuReply), reply, &facts_);
   const std::optional<std::vector<uint8_t>> tcp = CollectTcp(*stream);
   if (!tcp) return kReplyNothing;
   facts_.transactionId = MbapTransactionId(*tcp);
+  facts_.protocolId = MbapProtocolId(*tcp);
   // Over TCP the frame carries no check characters: the serial form is
   // rebuilt with its own, and then checked like a serial reply.
   const std::optional<std::vector<uint8_t>> frame = ascii ? TcpFrameToAscii(*tcp) : TcpFrameToRtu(*tcp);
@@ -114,7 +136,8 @@ ReplyStatus SerialLink::ReceiveAscii(std::vector<uint8_t>& reply, vqd::StreamBac
 
 void SerialLink::EmptyInput(vqd::StreamBackend* stream) {
   std::vector<uint8_t> discarded;
-  ReceiveAscii(discarded, stream);
+  if (stream) ReceiveAscii(discarded, stream);
+  else CollectReply(kLongestAsciiReply);
 }
 
 void AppendTimePayload(std::vector<uint8_t>& payload, const vqd::UtcTime& t) {

@@ -19,6 +19,11 @@ class SerialLink : public vqd::NamedSerialLink {
  public:
   // How long a TCP receive waits for the reply.
   static constexpr int64_t kTcpWaitMs = 5000;
+  // The longest valid serial replies: RTU address, function, byte count,
+  // 255 data bytes and the CRC; ASCII ':' and the hex pairs of the same
+  // with the LRC in place of the CRC, then CR LF.
+  static constexpr size_t kLongestRtuReply = 3 + 255 + 2;
+  static constexpr size_t kLongestAsciiReply = 1 + 2 * (3 + 255 + 1) + 2;
 
   // Builds and sends one request. stream nullptr: the serial port (a write of
   // the whole frame); otherwise the MBAP form over that connection, which
@@ -42,14 +47,19 @@ class SerialLink : public vqd::NamedSerialLink {
 
   // Empties the input before an exchange: whatever the line (or, given a
   // stream, the connection) holds is collected as a reply and dropped, its
-  // status unread. Over TCP that waits up to kTcpWaitMs.
+  // status unread; on the line within the bound of the longest reply. Over
+  // TCP that waits up to kTcpWaitMs.
   void EmptyInput(vqd::StreamBackend* stream = nullptr);
 
-  // Collects a reply from the serial port: everything queued now, then in
+  // Collects an answer from the serial port: everything queued now, then in
   // short pauses until nothing more arrives (a longer first pause when
-  // nothing was queued); at most kReplyCapacity bytes are kept, the rest is
-  // read and dropped.
-  std::vector<uint8_t> CollectReply();
+  // nothing was queued). The collection is bounded, so that a line that
+  // never goes quiet cannot hold the program: it also ends when more than
+  // longest bytes (the longest valid answer) have come, or when the time
+  // those bytes take on the line at its mode, with the pauses, has passed.
+  // What the line then still holds is read and dropped; an answer cut so is
+  // longer or later than any valid one, and its checks refuse it.
+  std::vector<uint8_t> CollectReply(size_t longest);
 
   // Appends the clock payload to a payload that already holds 0, the
   // register count (3 or 4) and the byte count: it waits for the start of a
@@ -70,6 +80,8 @@ class SerialLink : public vqd::NamedSerialLink {
 
  private:
   ReplyStatus Receive(std::vector<uint8_t>& reply, vqd::StreamBackend* stream, bool ascii);
+  // Reads and drops what the line holds now; the count dropped.
+  size_t DropQueued();
   // The first complete MBAP frame; nullopt when none came in time.
   std::optional<std::vector<uint8_t>> CollectTcp(vqd::StreamBackend& stream);
 

@@ -18,12 +18,17 @@ ReadRequest ReadOf(const PollRequest& r) {
           {0, static_cast<uint8_t>(r.plan->count & 0xFF)}};
 }
 
-// A reply with another byte count than the rows asked for answers some
-// other request (a late one): its bytes would land on the wrong rows.
-// (Over TCP, replies to earlier requests are already passed over by their
-// transaction identifier.)
+// A reply from another device (on a shared line, or behind another unit
+// identifier), to another function or, over TCP, of another protocol than
+// MODBUS is not this device's answer, whatever it says; nor is one with
+// another byte count than the rows asked for, which answers some other
+// request (a late one): its bytes would land on the wrong rows. (Over TCP,
+// replies to earlier requests are already passed over by their transaction
+// identifier.) An exception reply to this request keeps its own status.
 PollAnswer CheckedAnswer(PollAnswer a, const SerialLink& port, const PollRequest& r) {
-  if (a.status == kReplyOk && port.LastReplyFacts().byteCount != BlockDataBytes(*r.rows, *r.plan))
+  const ReplyFacts& facts = port.LastReplyFacts();
+  if (!ReplyFitsRequest(facts, ReadOf(r).address, kFnReadInput) ||
+      (a.status == kReplyOk && facts.byteCount != BlockDataBytes(*r.rows, *r.plan)))
     a.status = kReplyNotThisRequest;
   return a;
 }
@@ -54,7 +59,9 @@ ClockOutcome WriteClockModbus(SerialLink& port, vqd::StreamBackend* stream, bool
     vqd::GetClock().SleepMs(kRtuClockWaitMs);
     if (port.ReceiveRtu(reply, stream) != kReplyOk) return failed(kClockSyncFailedText);
   }
-  return ClockWriteEchoed(reply, reg, payload) ? ClockOutcome{} : failed(kClockSyncFailedText);
+  // Another device's reply confirms nothing.
+  const bool fits = ReplyFitsRequest(port.LastReplyFacts(), address, kFnWriteMultiple);
+  return fits && ClockWriteEchoed(reply, reg, payload) ? ClockOutcome{} : failed(kClockSyncFailedText);
 }
 
 }  // namespace

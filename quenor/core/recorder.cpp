@@ -1,6 +1,7 @@
 #include "quenor/core/recorder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -108,12 +109,22 @@ bool MeasurementRecordFile::Create(const std::string& folder, const vqd::UtcTime
     if (present[static_cast<size_t>(q)] == 1) header += std::string(RecordLabel(q)) + "\t";
   }
   header += "\n";
-  return WriteText(header);
+  if (WriteText(header)) return true;
+  // A file without its header is no record: none is left behind.
+  unlink(path_.c_str());
+  return false;
 }
 
 bool MeasurementRecordFile::WriteLine(const std::string& timeColumn, const ReadingTexts& texts,
                                       const PresentFlags& present, bool physical) {
   if (!IsOpen()) return false;
+  // Lines written into a file that is no longer there (removed, or its
+  // folder) would be lost without a word.
+  if (!StillInPlace()) {
+    error_ = std::strerror(ENOENT);
+    Close();
+    return false;
+  }
   std::string line = timeColumn;
   for (int q = 0; q < kReadingCount; ++q) {
     if (present[static_cast<size_t>(q)] == 1) line += RecordValue(texts.values[static_cast<size_t>(q)], physical) + "\t";
@@ -122,14 +133,25 @@ bool MeasurementRecordFile::WriteLine(const std::string& timeColumn, const Readi
   return WriteText(line);
 }
 
+bool MeasurementRecordFile::StillInPlace() const {
+  struct stat open {};
+  struct stat named {};
+  if (fstat(fd_, &open) != 0 || open.st_nlink == 0) return false;
+  return stat(path_.c_str(), &named) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
 bool MeasurementRecordFile::WriteText(const std::string& utf8) {
   const std::string bytes = WithCrLf(vqd::Utf8ToCp1251(utf8));
+  const off_t start = lseek(fd_, 0, SEEK_CUR);
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       error_ = n < 0 ? std::strerror(errno) : "nothing written";
+      // A text is written whole or not at all: a full disk leaves no cut
+      // line behind.
+      if (done > 0 && start >= 0 && ftruncate(fd_, start) != 0) error_ += ", " + std::string(std::strerror(errno));
       Close();
       return false;
     }

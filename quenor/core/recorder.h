@@ -55,10 +55,13 @@ class MeasurementRecordFile {
   // writes the title line and the header of the present quantities. An
   // existing file is never replaced: a second file within the same second
   // gets "_2", "_3", ... before ".txt". false when no file could be made
-  // (Path() is the path tried, Error() the reason).
+  // (Path() is the path tried, Error() the reason); a file made whose
+  // header could not be written is removed again.
   bool Create(const std::string& folder, const vqd::UtcTime& now, const PresentFlags& present);
-  // Writes one line: the time column, then the shown text of every present
-  // quantity 0..37. false when the write failed; the file is then closed.
+  // Writes one line, whole or not at all: the time column, then the shown
+  // text of every present quantity 0..37. false when the write failed, or
+  // when the file is no longer at its path (removed, or its folder): the
+  // file is then closed.
   bool WriteLine(const std::string& timeColumn, const ReadingTexts& texts, const PresentFlags& present,
                  bool physical);
   void Close();
@@ -69,6 +72,7 @@ class MeasurementRecordFile {
 
  private:
   bool WriteText(const std::string& utf8);
+  bool StillInPlace() const;
 
   int fd_ = -1;
   std::string path_;

@@ -163,18 +163,30 @@ void COpenFile::OnEnKillfocusName() {
   if (IsOpen() && !m_pMainDlg->m_bFileDialogOpen) EndDialog(IDCANCEL);
 }
 
+// A configuration is never taken while polling runs (the poll cycle reads
+// it): the pop-up closes instead. A refused file closes the pop-up once the
+// reading has ended: its message was answered in the main dialog, and the
+// name edit, whose loss of the focus closes the pop-up otherwise, does not
+// get the focus back.
 void COpenFile::OnStnClickedOpen() {
   CQuenorDlg& main = *m_pMainDlg;
+  if (main.m_bPolling) {
+    EndDialog(IDCANCEL);
+    return;
+  }
   main.m_bFileDialogOpen = true;
   FileDialogRequest request;
   request.open = true;
   request.filter = QStringLiteral("*.dat|*.dat|");
+  bool refused = false;
   if (const std::optional<QString> path = Ui().FileDialog(this, request)) {
-    if (main.LoadConfigFile(path->toStdString())) main.ShowLoadedConfig();
+    refused = !main.LoadConfigFile(path->toStdString());
+    if (!refused) main.ShowLoadedConfig();
     m_strFileName = main.m_config.configFileName;
     UpdateData(false);
   }
   main.FinishConfigLoading();
+  if (refused && IsOpen()) EndDialog(IDCANCEL);
 }
 
 // ---- CRS485Dlg ------------------------------------------------------------------------------

@@ -220,6 +220,8 @@ class CQuenorDlg : public vqd::gui::Dialog {
   // dialog's font) from the top-left corner of the main window and shows
   // it (made at its first use, reloaded afterwards).
   void ShowPopup(int x, int y, CQuenorPopup& popup);
+  // Closes every open pop-up (Start does, as polling begins).
+  void ClosePopups();
 
   // ---- the poll cycle
   void OnPollTimer();

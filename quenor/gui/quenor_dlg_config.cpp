@@ -114,7 +114,22 @@ void OpenPopup(CQuenorDlg& main, std::unique_ptr<Popup>& popup, int x) {
   main.ShowPopup(x, 60, *popup);
 }
 
+template <class Popup>
+void ClosePopup(const std::unique_ptr<Popup>& popup) {
+  if (popup && popup->IsOpen()) popup->EndDialog(vqd::gui::IDCANCEL);
+}
+
 }  // namespace
+
+// Polling begins: no pop-up stays over the readings, nor can change the
+// settings the run goes out on (a configuration loaded mid-poll would
+// switch the protocol under it).
+void CQuenorDlg::ClosePopups() {
+  ClosePopup(m_pOpenFile);
+  ClosePopup(m_pRs485);
+  ClosePopup(m_pIecProperty);
+  ClosePopup(m_pNominal);
+}
 
 void CQuenorDlg::OnStnClickedFile() { OpenPopup(*this, m_pOpenFile, 10); }
 void CQuenorDlg::OnStnClickedRs485() { OpenPopup(*this, m_pRs485, 100); }

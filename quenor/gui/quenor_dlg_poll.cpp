@@ -70,6 +70,7 @@ void CQuenorDlg::OnBnClickedStart() {
   m_iec101.reception.asduCounter = 0;
   if (IsIecPoll(protocol)) PrepareIecPolling(protocol);
   if (IsSerialPoll(protocol) && !OpenSerialPort(protocol)) return;
+  ClosePopups();
   EnableWindow(IDC_START, false);
   EnableWindow(IDC_STOP, true);
   m_bPolling = true;
@@ -126,8 +127,12 @@ bool CQuenorDlg::ConnectSocket(int protocol) {
   if (!m_socket) {
     uint32_t ip = 0;
     m_ipAddress->GetAddress(ip);
-    // A refused or unanswered connection is a failure, whatever the wait.
-    m_socket = vqd::GetStreamConnector().Connect({ip, PollTcpPort(protocol)}, kConnectTimeoutMs);
+    // A blank address (or 0.0.0.0) names no device: the system would take
+    // it for this machine, and whatever listens here would be shown as the
+    // device. It fails as an unreachable device does, without a connection
+    // attempt. A refused or unanswered connection is a failure, whatever
+    // the wait.
+    if (ip != 0) m_socket = vqd::GetStreamConnector().Connect({ip, PollTcpPort(protocol)}, kConnectTimeoutMs);
     m_port.transactionCounter = 0;
     m_port.ForgetTcpInput();
   }

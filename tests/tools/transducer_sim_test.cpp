@@ -265,6 +265,38 @@ TEST_F(SimTransducer, PasswordIsAskedForCheckedAndChanged) {
   }
 }
 
+// The log tells only what is wrong: the configurator's wake-up pulses and
+// its service frames (a write longer than any MODBUS request) are not
+// MODBUS requests to the slave beside the service side, and the monitor's
+// polls are not service requests; a request with a bad CRC is still told.
+TEST_F(SimTransducer, LogsTellOnlyWhatIsWrong) {
+  Wake();
+  EXPECT_EQ(AskRtu(mirtal::WriteRequest(WriteForm(), true))[1], 0x65);
+  const Bytes read = {0x01, 0x04, 0x00, 0x00, 0x00, 0x02};
+  ASSERT_EQ(port.SetMode("9600,N,7,2"), 1);
+  clock.SleepMs(100);
+  EXPECT_EQ(Ask(BuildAsciiFrame(read)).size(), 1u + 2 * (3 + 4 + 1) + 2);
+  ASSERT_EQ(port.SetMode("19200,E,8,1"), 1);
+  clock.SleepMs(100);
+  EXPECT_EQ(AskRtu(Rtu(read)).size(), 3u + 4);
+  Bytes bad = Rtu(read);
+  bad.back() ^= 0x01;
+  clock.SleepMs(100);
+  EXPECT_TRUE(Ask(bad).empty());
+  std::vector<std::string> log;
+  size_t from = 0;
+  for (const std::string& entry : Device().LogSince(from)) log.push_back("service: " + entry);
+  from = 0;
+  for (const std::string& entry : transducer.modbus.LogSince(from)) log.push_back("MODBUS: " + entry);
+  int badCrc = 0;
+  for (const std::string& entry : log) {
+    EXPECT_EQ(entry.find("not simulated"), std::string::npos) << entry;
+    EXPECT_EQ(entry.find("bad LRC"), std::string::npos) << entry;
+    if (entry.find("bad CRC") != std::string::npos) ++badCrc;
+  }
+  EXPECT_EQ(badCrc, 1);
+}
+
 TEST_F(SimTransducer, WithoutAPasswordTheChangeTakesBlanksAsTheCurrentOne) {
   Wake();
   const Bytes change = mirtal::PasswordChangeFrame("", "first");

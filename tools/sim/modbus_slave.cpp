@@ -231,8 +231,16 @@ void ModbusSlave::Receive(uint8_t byte, const LineMode& mode, bool framingKnown)
   if (now - lastByteMs_ > kFrameGapMs) {
     rtu_.clear();
     inAscii_ = false;
+    inServiceFrame_ = false;
   }
   lastByteMs_ = now;
+  // The transducer's service protocol shares the line: its wake-up pulses
+  // (zero bytes on their own line) start no request, and its frames are not
+  // this slave's (a write carries a whole configuration image, longer than
+  // any MODBUS request): they are passed over until the line pauses, not
+  // read as MODBUS requests with bad CRCs.
+  if (inServiceFrame_) return;
+  if (rtu_.empty() && !inAscii_ && byte == 0x00 && IsWakeUpPulseLine(mode, framingKnown)) return;
   if (inAscii_ || (rtu_.empty() && (byte & 0x7F) == ':')) OnAsciiChar(byte & 0x7F, mode);
   else OnRtuByte(byte, mode);
 }
@@ -262,6 +270,11 @@ void ModbusSlave::OnAsciiChar(uint8_t c, const LineMode& mode) {
 
 void ModbusSlave::OnRtuByte(uint8_t b, const LineMode& mode) {
   rtu_.push_back(b);
+  if (rtu_.size() == 2 && IsServiceFunction(rtu_[1])) {
+    rtu_.clear();
+    inServiceFrame_ = true;
+    return;
+  }
   const size_t need = RtuRequestLength(rtu_);
   if (need == 0) return;
   if (need == SIZE_MAX) {

@@ -119,6 +119,8 @@ class ModbusSlave : public SimDevice, public LineDevice, public StreamDevice {
   std::vector<uint8_t> rtu_;
   std::vector<uint8_t> ascii_;
   bool inAscii_ = false;
+  // A frame of the transducer's service protocol is going by.
+  bool inServiceFrame_ = false;
   int64_t lastByteMs_ = INT64_MIN / 2;
   std::vector<uint8_t> streamBuffer_;
   int requests_ = 0;

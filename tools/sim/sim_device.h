@@ -19,6 +19,14 @@ inline bool TakesByte(const LineMode& own, const LineMode& sent, bool framingKno
   return framingKnown ? sent.SameFraming(own) : sent.baud == own.baud;
 }
 
+// Whether the PC's line is one of the transducer's wake-up into its service
+// mode: zero bytes at 76800 or 4800 baud, 8 data bits, no parity (only the
+// baud rate where the framing is not known).
+inline bool IsWakeUpPulseLine(const LineMode& m, bool framingKnown) {
+  if (m.baud != 76800 && m.baud != 4800) return false;
+  return !framingKnown || (m.dataBits == 8 && m.parity == Parity::None);
+}
+
 class SimDevice {
  public:
   // Where answers go: bytes, the framing they are sent with, delay in ms.

@@ -28,9 +28,10 @@ bool IsAsciiLine(const LineMode& m, bool framingKnown) { return LineIs(m, framin
 
 bool IsServiceLine(const LineMode& m, bool framingKnown) { return LineIs(m, framingKnown, 19200, 8, Parity::Even); }
 
-bool IsPulseLine(const LineMode& m, bool framingKnown) {
-  return LineIs(m, framingKnown, 76800, 8, Parity::None) || LineIs(m, framingKnown, 4800, 8, Parity::None);
-}
+
+// The functions of the monitor's requests (read holding and input
+// registers, write multiple registers).
+bool ServedByModbusSlave(uint8_t function) { return function == 0x03 || function == 0x04 || function == 0x10; }
 
 constexpr uint8_t kIdentify = 0x64;
 constexpr uint8_t kWrite = 0x65;
@@ -96,7 +97,7 @@ void TransducerSim::OnByte(MemoryLine& line, uint8_t byte, const LineMode& mode)
 
 void TransducerSim::Receive(uint8_t byte, const LineMode& mode, bool framingKnown) {
   if (config_.kind == TransducerConfig::Kind::Silent) return;
-  if (byte == 0x00 && IsPulseLine(mode, framingKnown)) {
+  if (byte == 0x00 && IsWakeUpPulseLine(mode, framingKnown)) {
     OnPulse(mode.baud);
   } else if (byte == 0x00 && !framingKnown && pulses_ > 0 && GetClock().NowMs() - lastPulseMs_ <= 500) {
     // On a pseudo-terminal the PC may already have switched to the service
@@ -273,7 +274,9 @@ void TransducerSim::HandleRequest(const std::vector<uint8_t>& body, bool rtu) {
   if (function == kIdentify && body.size() >= 4) Identify(body, rtu);
   else if (function == kWrite) Write(body, rtu);
   else if (function == kPasswordChange && rtu) ChangePassword(body);
-  else if (function != 0x10) Note(Format("function 0x%02X not simulated", function));
+  // Reads and writes of registers are the MODBUS slave's beside it, which
+  // serves the monitor on the same line.
+  else if (!ServedByModbusSlave(function)) Note(Format("function 0x%02X not simulated", function));
 }
 
 void TransducerSim::Identify(const std::vector<uint8_t>& body, bool rtu) {

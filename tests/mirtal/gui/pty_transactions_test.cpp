@@ -138,10 +138,14 @@ TEST_F(PtyTransactions, ReadAndWriteWithPasswordThenThePortIsFree) {
   // Nothing holds the port any more.
   vqd::SerialLink other;
   EXPECT_EQ(other.Open("COM9"), 1);
-  // The simulator logged the write, and no password.
+  // The simulator logged the write, and no password; nor an error where
+  // there was none: the wake-up pulses and the service frames are not
+  // taken for MODBUS requests.
   const std::string log = sim.Output();
   EXPECT_NE(log.find("write: configuration"), std::string::npos) << log;
   EXPECT_EQ(log.find("pass1"), std::string::npos);
+  EXPECT_EQ(log.find("bad CRC"), std::string::npos) << log;
+  EXPECT_EQ(log.find("not simulated"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <optional>
 #include <string>
 #include <tuple>
@@ -556,19 +558,18 @@ TEST(ConfigReader, AFileThatCannotBeOpened) {
   std::string error;
   EXPECT_FALSE(LoadMonitorConfig(dir.Path() + "/missing.dat", c, error));
   EXPECT_EQ(error, "Не могу создать файл ");
-  EXPECT_FALSE(LoadMonitorConfig(dir.Path(), c, error));  // a folder
-  EXPECT_EQ(error, "Не могу создать файл ");
   EXPECT_EQ(c, before);
 
-  // A FIFO (whose opening must not wait for a writer) and a device.
+  // A folder, a FIFO (whose opening must not wait for a writer) and a
+  // device node of the test's own are no files: the message names them.
   const vqd::test::Fifo fifo(dir.Path() + "/pipe.dat");
   ASSERT_TRUE(fifo.Made());
   const vqd::test::DeviceNode node(dir.Path() + "/zero.dat");
-  std::vector<std::string> paths = {fifo.Path()};
+  std::vector<std::string> paths = {dir.Path(), fifo.Path()};
   if (node.Made()) paths.push_back(node.Path());
   for (const std::string& path : paths) {
     EXPECT_FALSE(LoadMonitorConfig(path, c, error)) << path;
-    EXPECT_EQ(error, "Не могу создать файл ") << path;
+    EXPECT_EQ(error, "Не могу прочитать файл " + path + ": это не обычный файл") << path;
   }
   EXPECT_FALSE(fifo.Unblocked());
   EXPECT_EQ(c, before);

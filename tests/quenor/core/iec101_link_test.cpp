@@ -166,7 +166,7 @@ class Iec101Poll : public testing::Test {
   }
   // Start as the dialog runs it: the input emptied first.
   Iec101StartOutcome Start(IecPollMode mode) {
-    port.CollectReply();
+    port.EmptyInput();
     return StartIec101Poll(link, 1, settings, mode, 0, false, 1);
   }
   Bytes Values(size_t rows) {

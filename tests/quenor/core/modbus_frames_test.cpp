@@ -113,6 +113,45 @@ TEST(ModbusReply, RtuFactsTellTheByteCount) {
   EXPECT_FALSE(facts.transactionId);
 }
 
+// Whether a reply is the asked device's answer to the function sent: the
+// address and function of a frame that passed its checksum (both framings),
+// and over TCP the protocol identifier. A reply that never got as far as
+// its address keeps its own fault.
+TEST(ModbusReply, FitsTheRequestByAddressFunctionAndProtocol) {
+  const struct {
+    const char* what;
+    Bytes frame;  // RTU with CRC, or ASCII characters
+    bool ascii;
+    bool fits;
+  } cases[] = {
+      {"the device's reply", WithCrc({0x01, 0x04, 0x02, 0x00, 0x07}), false, true},
+      {"its exception", WithCrc({0x01, 0x84, 0x02}), false, true},
+      {"another address", WithCrc({0x02, 0x04, 0x02, 0x00, 0x07}), false, false},
+      {"another address's exception", WithCrc({0x02, 0x84, 0x02}), false, false},
+      {"another function", WithCrc({0x01, 0x03, 0x02, 0x00, 0x07}), false, false},
+      {"another function's exception", WithCrc({0x01, 0x83, 0x02}), false, false},
+      {"a bad CRC", Bytes{0x02, 0x03, 0x02, 0x00, 0x07, 0x00, 0x00}, false, true},
+      {"ASCII, the device's", vqd::BuildAsciiFrame({0x01, 0x04, 0x02, 0x13, 0x88}), true, true},
+      {"ASCII, another address", vqd::BuildAsciiFrame({0x11, 0x04, 0x02, 0x13, 0x88}), true, false},
+      {"ASCII, another function", vqd::BuildAsciiFrame({0x01, 0x03, 0x02, 0x13, 0x88}), true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReplyFacts facts;
+    Bytes reply;
+    if (c.ascii) CheckAsciiReply(c.frame, reply, &facts);
+    else CheckRtuReply(c.frame, reply, &facts);
+    EXPECT_EQ(ReplyFitsRequest(facts, 0x01, kFnReadInput), c.fits);
+  }
+  const Bytes tcp = {0x00, 0x07, 0x00, 0x01, 0x00, 0x05, 0x01, 0x04, 0x02, 0x13, 0x88};
+  EXPECT_EQ(MbapProtocolId(tcp), 1);
+  ReplyFacts facts{.transactionId = 7, .byteCount = 2, .protocolId = 1, .address = 1, .function = kFnReadInput};
+  EXPECT_FALSE(ReplyFitsRequest(facts, 0x01, kFnReadInput));
+  facts.protocolId = 0;
+  EXPECT_TRUE(ReplyFitsRequest(facts, 0x01, kFnReadInput));
+  EXPECT_FALSE(ReplyFitsRequest(facts, 0x01, kFnWriteMultiple));
+}
+
 TEST(ModbusReply, AsciiChecks) {
   const ReplyCase cases[] = {
       {"four characters", Chars(":01\n"), kReplyNothing, {}},

@@ -9,6 +9,7 @@
 #include "common/core/clock.h"
 #include "common/core/memory_line.h"
 #include "common/core/memory_stream.h"
+#include "tests/support/babbling_line.h"
 #include "tests/support/net_time.h"
 #include "tools/sim/modbus_slave.h"
 
@@ -136,6 +137,48 @@ TEST_F(SerialMaster, RepliesBeyondTheBufferAreDropped) {
   EXPECT_EQ(line.PendingForHost(), 0u);
 }
 
+// A line that never goes quiet holds no collection: it ends once more than
+// the longest valid reply has come, or when the time that reply takes on
+// the line (with the pauses) has passed, and the reply's checks refuse what
+// came. The emptying of the input before an exchange ends so too.
+TEST_F(SerialMaster, ALineThatNeverGoesQuietHoldsNoCollection) {
+  using Pace = vqd::test::BabblingDevice::Pace;
+  struct Case {
+    const char* mode;
+    bool ascii;
+    Pace pace;
+    ReplyStatus status;
+    int64_t boundMs;  // the first pause, one step and the longest reply's time
+  };
+  const Case cases[] = {
+      {"38400,N,8,1", false, {12, 6}, kReplyBadChecksum, 50 + 25 + 68},
+      {"38400,N,7,2", true, {12, 6}, kReplyBadStart, 50 + 25 + 136},
+      // Slower than the collection's steps: the time ends it.
+      {"9600,N,8,1", false, {1, 20}, kReplyBadChecksum, 50 + 25 + 271},
+      {"1200,E,8,1", false, {1, 10}, kReplyBadChecksum, 50 + 25 + 2384},
+  };
+  vqd::test::BabblingDevice babbler;
+  line.Attach(&babbler);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Open(c.mode);
+    vqd::test::BabblingDevice::Babble(line, link.LastMode(), 10000, c.pace);
+    clock.SleepMs(500);  // the poll period: the babble is queued
+    Bytes reply;
+    int64_t start = clock.NowMs();
+    EXPECT_EQ(c.ascii ? link.ReceiveAscii(reply, nullptr) : link.ReceiveRtu(reply, nullptr), c.status);
+    EXPECT_LE(clock.NowMs() - start, c.boundMs);
+    start = clock.NowMs();
+    link.EmptyInput();
+    EXPECT_LE(clock.NowMs() - start, c.boundMs * 3);  // the longest reply of ASCII
+    // The rest of the babble, dropped.
+    clock.RunFor(10000);
+    while (!link.ReadAvailable(4096).empty()) {
+    }
+    link.Close();
+  }
+}
+
 TEST_F(SerialMaster, ClockWriteIsEchoed) {
   Open("9600,N,8,1");
   Bytes payload = {0, 3, 7};
@@ -243,7 +286,8 @@ TEST_F(TcpMaster, WithoutARequestAnyIdentifierIsTakenAndTold) {
   Bytes reply;
   EXPECT_EQ(link.ReceiveRtu(reply, connection.get()), kReplyOk);
   EXPECT_EQ(reply, (Bytes{0x01, 0x04, 0x13, 0x88}));
-  EXPECT_EQ(link.LastReplyFacts(), (ReplyFacts{0x1234, 2}));
+  EXPECT_EQ(link.LastReplyFacts(),
+            (ReplyFacts{.transactionId = 0x1234, .byteCount = 2, .protocolId = 0, .address = 1, .function = 4}));
 }
 
 // A reply to an earlier request that comes late is passed over: it would
@@ -257,7 +301,8 @@ TEST_F(TcpMaster, RepliesToEarlierRequestsArePassedOver) {
   Bytes reply;
   EXPECT_EQ(link.ReceiveRtu(reply, connection.get()), kReplyOk);
   EXPECT_EQ(reply, (Bytes{0x01, 0x04, 0x0F, 0xA0}));
-  EXPECT_EQ(link.LastReplyFacts(), (ReplyFacts{1, 2}));
+  EXPECT_EQ(link.LastReplyFacts(),
+            (ReplyFacts{.transactionId = 1, .byteCount = 2, .protocolId = 0, .address = 1, .function = 4}));
 
   // Only stale frames: the wait runs out.
   link.SendRtu(1, kFnReadInput, 0, {0, 1}, connection.get());

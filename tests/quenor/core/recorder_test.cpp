@@ -1,18 +1,17 @@
 // The record files and the recording countdown.
 #include "quenor/core/recorder.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "common/core/text.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/net_time.h"
 
 namespace quenor {
@@ -91,19 +90,19 @@ TEST_F(RecordFile, FailuresAreReported) {
 
   // A write that the file system refuses (the file-size limit reached).
   ASSERT_TRUE(file.Create(folder, At(1, 2, 3, 0), present));
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 64;
-  setrlimit(RLIMIT_FSIZE, &small);
   bool ok = true;
-  for (int i = 0; i < 10 && ok; ++i) ok = file.WriteLine("10:07:12,3\t", Texts(true), present, true);
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  {
+    const vqd::test::FileSizeLimit limit(64);
+    for (int i = 0; i < 10 && ok; ++i) ok = file.WriteLine("10:07:12,3\t", Texts(true), present, true);
+  }
   EXPECT_FALSE(ok);
   EXPECT_FALSE(file.IsOpen());
   EXPECT_FALSE(file.Error().empty());
+  // What was written ends with a whole line: the one that did not fit left
+  // nothing of itself.
+  const std::string written = ReadFile(file.Path());
+  ASSERT_GE(written.size(), 2u);
+  EXPECT_EQ(written.substr(written.size() - 2), "\r\n");
 }
 
 TEST_F(RecordFile, FolderFromTheEnvironment) {

@@ -5,15 +5,17 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "common/core/checksum.h"
+#include "common/core/modbus_ascii.h"
 #include "common/core/text.h"
 #include "quenor/core/poll_status.h"
+#include "quenor/gui/popups.h"
+#include "tests/support/babbling_line.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/quenor/gui/quenor_fixture.h"
 
 namespace quenor_test {
@@ -272,6 +274,158 @@ TEST_F(PollTest, LateTcpReplyIsPassedOver) {
   stream.Attach(&slave);
 }
 
+// A line that never goes quiet (a device that keeps transmitting) holds
+// neither Start nor a tick of the poll timer: each returns within a second,
+// so that "Стоп" and closing the window act at once. Start empties the
+// input within its bound and sends the first request; the first tick takes
+// the babble for the bad answer it is and stops polling with its message.
+// Over IEC-101 the link's initialisation gets no answer.
+TEST_F(PollTest, ALineThatNeverGoesQuiet) {
+  const struct {
+    int protocol;
+    uint8_t dataBits;
+    const char* message;
+  } cases[] = {
+      {kPollModbusRtu, 8, "Ошибка контрольной суммы"},
+      {kPollModbusAscii, 7, "Ошибка при приеме стартового байта"},
+      {kPollIec101, 8, "Ошибка при инициализации канала"},
+  };
+  vqd::test::BabblingDevice babbler;
+  line.Attach(&babbler);
+  quenor::MonitorConfig config = vqd::test::DefaultMonitorConfig();
+  config.baud = "38400";
+  config.parity = "НЕТ";
+  config.stopBits = "1";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    Load(config);
+    ui.Clear();
+    line.ClearHostLog();
+    ChooseSerial(c.protocol);
+    vqd::test::BabblingDevice::Babble(line, {38400, c.dataBits, vqd::Parity::None, vqd::StopBits::One}, 20000);
+    int64_t start = clock.NowMs();
+    Click(IDC_START);
+    EXPECT_LT(clock.NowMs() - start, 1000);
+    EXPECT_FALSE(line.HostBytes().empty());  // the first request went out
+    if (c.protocol != kPollIec101) {
+      ExpectPolling("after Start");
+      clock.RunFor(dlg->m_nPollPeriod - 1);
+      start = clock.NowMs();
+      dlg->OnTimer(kPollTimer);
+      EXPECT_LT(clock.NowMs() - start, 1000);
+    }
+    EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
+    ExpectStopped("after the first answer");
+    clock.RunFor(20000);  // the rest of the babble goes by
+  }
+  // A station that starts babbling once polling runs: the tick's
+  // collection of its answer ends within its bound too.
+  Load(vqd::test::DefaultMonitorConfig());
+  ui.Clear();
+  ChooseIec101(quenor::kIecPollLinkLevel);
+  Click(IDC_START);
+  ExpectPolling("IEC-101");
+  vqd::test::BabblingDevice::Babble(line, line.HostMode(), 20000);
+  clock.RunFor(dlg->m_nPollPeriod - 1);
+  const int64_t start = clock.NowMs();
+  dlg->OnTimer(kPollTimer);
+  EXPECT_LT(clock.NowMs() - start, 1000);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Ошибка при приеме стартового байта"});
+  EXPECT_FALSE(dlg->m_bPolling);
+  clock.RunFor(20000);
+}
+
+// Answers as the simulated transducer gives them, changed on the way: from
+// another address, to another function, over TCP behind another unit
+// identifier or protocol identifier.
+class AlteredSerialReplies : public vqd::LineDevice {
+ public:
+  AlteredSerialReplies(vqd::sim::ModbusSlave& slave, std::function<void(Bytes&)> alter)
+      : slave_(slave), alter_(std::move(alter)) {
+    slave_.SetSink([this](const Bytes& frame, const vqd::LineMode& mode, int64_t delayMs) {
+      Bytes body;
+      if (frame[0] == ':') {
+        uint8_t hi = 0, lo = 0;
+        vqd::DecodeAsciiReply(frame, body, hi, lo);
+        alter_(body);
+        line_->DeviceSend(vqd::BuildAsciiFrame(body), mode, delayMs);
+      } else {
+        body.assign(frame.begin(), frame.end() - 2);
+        alter_(body);
+        vqd::AppendCrc16(body);
+        line_->DeviceSend(body, mode, delayMs);
+      }
+    });
+  }
+  ~AlteredSerialReplies() override { slave_.SetSink(nullptr); }
+  void OnByte(vqd::MemoryLine& line, uint8_t byte, const vqd::LineMode& mode) override {
+    line_ = &line;
+    slave_.Receive(byte, mode, true);
+  }
+
+ private:
+  vqd::sim::ModbusSlave& slave_;
+  std::function<void(Bytes&)> alter_;
+  vqd::MemoryLine* line_ = nullptr;
+};
+
+class AlteredTcpReplies : public vqd::StreamDevice {
+ public:
+  AlteredTcpReplies(vqd::sim::ModbusSlave& slave, std::function<void(Bytes&)> alter)
+      : slave_(slave), alter_(std::move(alter)) {}
+  void OnData(vqd::MemoryStream& stream, const std::vector<uint8_t>& data) override {
+    for (auto& p : slave_.ReceiveTcp(buffer_, data.data(), data.size())) {
+      alter_(p.bytes);
+      stream.PeerSend(p.bytes, p.delayMs);
+    }
+  }
+  void OnHostShutdown(vqd::MemoryStream& stream) override { stream.PeerClose(); }
+
+ private:
+  vqd::sim::ModbusSlave& slave_;
+  std::function<void(Bytes&)> alter_;
+  std::vector<uint8_t> buffer_;
+};
+
+// An answer from another device (on a shared line) or to another function
+// is not taken as this device's readings: it stops polling as a reply that
+// does not fit the request does. An exception reply of another device too.
+TEST_F(PollTest, AnswerOfAnotherDeviceIsNotShown) {
+  const struct {
+    const char* what;
+    int protocol;
+    std::function<void(Bytes&)> alter;  // the serial body, or the TCP frame
+  } cases[] = {
+      {"RTU from address 2", kPollModbusRtu, [](Bytes& b) { b[0] = 2; }},
+      {"RTU of function 3", kPollModbusRtu, [](Bytes& b) { b[1] = 3; }},
+      {"RTU exception of address 2", kPollModbusRtu, [](Bytes& b) { b = {2, 0x84, 2}; }},
+      {"ASCII from address 0x11", kPollModbusAscii, [](Bytes& b) { b[0] = 0x11; }},
+      {"ASCII of function 3", kPollModbusAscii, [](Bytes& b) { b[1] = 3; }},
+      {"TCP unit 2", kPollModbusTcp, [](Bytes& b) { b[6] = 2; }},
+      {"TCP function 3", kPollModbusTcp, [](Bytes& b) { b[7] = 3; }},
+      {"TCP protocol 1", kPollModbusTcp, [](Bytes& b) { b[3] = 1; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui.Clear();
+    AlteredSerialReplies serial(slave, c.alter);
+    AlteredTcpReplies tcp(slave, c.alter);
+    line.Attach(&serial);
+    stream.Attach(&tcp);
+    if (c.protocol == kPollModbusTcp) ChooseTcp();
+    else ChooseSerial(c.protocol);
+    Click(IDC_START);
+    clock.RunFor(600);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Ответ преобразователя не соответствует запросу"});
+    EXPECT_EQ(dlg->m_nPasses, 0u);
+    EXPECT_EQ(Text(IDC_UA), "0");
+    EXPECT_FALSE(dlg->m_bPolling);
+    clock.RunFor(1000);
+  }
+  line.Attach(&slave);
+  stream.Attach(&slave);
+}
+
 TEST_F(PollTest, StartRefusals) {
   struct Case {
     const char* name;
@@ -307,6 +461,30 @@ TEST_F(PollTest, StartRefusals) {
   }
 }
 
+// A blank IP address (or 0.0.0.0) is no device: the system would take it
+// for this machine. It fails as an unreachable device does, without any
+// connection attempt, over MODBUS TCP and IEC-104 alike.
+TEST_F(PollTest, BlankAddressIsNoDevice) {
+  // Were the address taken, it would reach this device.
+  connector.Bind({0, kModbusTcpPort}, &stream);
+  connector.Bind({0, quenor::kIec104Port}, &stream);
+  for (int protocol : {kPollModbusTcp, kPollIec104}) {
+    for (bool blank : {true, false}) {
+      ui.Clear();
+      ChooseTcp(protocol);
+      if (blank) dlg->m_ipAddress->ClearAddress();
+      else dlg->m_ipAddress->SetAddress(0);
+      const size_t attempts = connector.Requests().size();
+      Click(IDC_START);
+      EXPECT_EQ(Messages(), std::vector<std::string>{"Преобразователь не отвечает"}) << protocol << blank;
+      EXPECT_EQ(connector.Requests().size(), attempts) << protocol << blank;
+      EXPECT_FALSE(dlg->m_bPolling);
+      EXPECT_FALSE(dlg->m_socket);
+      EXPECT_TRUE(stream.HostSends().empty());
+    }
+  }
+}
+
 // A refused connection fails at once, an unanswered one after 10 s; both
 // are reported and leave no connection behind.
 TEST_F(PollTest, TcpConnectFailures) {
@@ -332,6 +510,26 @@ TEST_F(PollTest, PopUpsStayShutWhilePolling) {
   EXPECT_FALSE(dlg->m_pOpenFile);
   EXPECT_FALSE(dlg->m_pRs485);
   EXPECT_FALSE(dlg->m_pNominal);
+}
+
+// Pop-ups open when "Старт" is pressed close: none stays over the readings,
+// and no configuration is loaded under the running poll.
+TEST_F(PollTest, StartClosesThePopUps) {
+  ChooseSerial(kPollModbusRtu);
+  for (int id : {IDC_FILE, IDC_RS485, IDC_NOMINAL}) dlg->SendCommand(id, STN_CLICKED);
+  ASSERT_TRUE(dlg->m_pOpenFile && dlg->m_pRs485 && dlg->m_pNominal);
+  EXPECT_TRUE(dlg->m_pOpenFile->IsOpen());
+  Click(IDC_START);
+  ExpectPolling("Start");
+  EXPECT_FALSE(dlg->m_pOpenFile->IsOpen());
+  EXPECT_FALSE(dlg->m_pRs485->IsOpen());
+  EXPECT_FALSE(dlg->m_pNominal->IsOpen());
+  // Its "Открыть" (were it reached) loads nothing.
+  const std::string file = dlg->m_config.configFileName;
+  dlg->m_pOpenFile->SendCommand(IDC_OPEN_FILE, STN_CLICKED);
+  EXPECT_TRUE(ui.fileDialogs.empty());
+  EXPECT_EQ(dlg->m_config.configFileName, file);
+  ExpectPolling("after the click");
 }
 
 TEST_F(PollTest, RecordingTimeEndsTheRun) {
@@ -468,24 +666,73 @@ TEST_F(PollTest, RecordFileThatCannotBeMade) {
 
 // A record that can no longer be written is told once; polling goes on.
 TEST_F(PollTest, RecordWriteErrorIsShown) {
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 250;  // the header fits, the first line does not
-  setrlimit(RLIMIT_FSIZE, &small);
-  ChooseSerial(kPollModbusRtu);
-  dlg->CheckDlgButton(IDC_SAVE, 1);
-  Click(IDC_START);
-  clock.RunFor(1100);
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  {
+    const vqd::test::FileSizeLimit limit(250);  // the header fits, the first line does not
+    ChooseSerial(kPollModbusRtu);
+    dlg->CheckDlgButton(IDC_SAVE, 1);
+    Click(IDC_START);
+    clock.RunFor(1100);
+  }
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text.indexOf("Не могу записать в файл, " + QString::fromStdString(records.Path())), 0);
   EXPECT_EQ(ui.messages[0].caption, "Увы ошибка");
   EXPECT_TRUE(dlg->m_bPolling);
   EXPECT_EQ(dlg->m_nPasses, 2u);
   EXPECT_FALSE(dlg->m_recordFile.IsOpen());
+  // The line that did not fit left nothing of itself: the file ends with
+  // the header's line end.
+  const std::string written = ReadFile(records.Path() + "/05_03__14_07_09.txt");
+  EXPECT_LT(written.size(), 250u);
+  EXPECT_EQ(written.substr(written.size() - 2), "\r\n");
+  EXPECT_EQ(written.find("\r\n", written.find("Время")), written.size() - 2);
+}
+
+// A record file whose header cannot be written is told as one that cannot
+// be made, and is not left behind empty.
+TEST_F(PollTest, RecordFileWithoutRoomForItsHeader) {
+  {
+    const vqd::test::FileSizeLimit limit(20);
+    ChooseSerial(kPollModbusRtu);
+    dlg->CheckDlgButton(IDC_SAVE, 1);
+    Click(IDC_START);
+    clock.RunFor(1100);
+  }
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text.toStdString(), "Не могу создать файл, " + records.Path() + "/05_03__14_07_09.txt");
+  EXPECT_TRUE(std::filesystem::is_empty(records.Path()));
+  EXPECT_TRUE(dlg->m_bPolling);
+  EXPECT_EQ(dlg->m_nPasses, 2u);
+}
+
+// The record file, or its folder, removed while the run goes on: the lines
+// would be lost without a word. It is told as a write failure, with the
+// file's name, and recording stops; polling goes on. No new file appears.
+TEST_F(PollTest, RecordRemovedMidRun) {
+  for (bool folder : {false, true}) {
+    SCOPED_TRACE(folder ? "folder" : "file");
+    const std::string dir = records.Path() + (folder ? "/run" : "");
+    vqd::test::ScopedEnv env("VQD_RECORDS", dir);
+    ui.Clear();
+    ChooseSerial(kPollModbusRtu);
+    dlg->CheckDlgButton(IDC_SAVE, 1);
+    Click(IDC_START);
+    clock.RunFor(1100);
+    const std::string path = dlg->m_recordFile.Path();
+    ASSERT_TRUE(dlg->m_recordFile.IsOpen());
+    const auto passes = dlg->m_nPasses;
+    if (folder) std::filesystem::remove_all(dir);
+    else std::filesystem::remove(path);
+    clock.RunFor(1000);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text.toStdString(), "Не могу записать в файл, " + path + " (No such file or directory)");
+    EXPECT_EQ(ui.messages[0].caption, "Увы ошибка");
+    EXPECT_FALSE(dlg->m_recordFile.IsOpen());
+    EXPECT_TRUE(dlg->m_bPolling);
+    EXPECT_EQ(dlg->m_nPasses, passes + 2);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    Click(IDC_STOP);
+    clock.SetUtc(vqd::test::Utc(2024, 3, 5, 14, 8, 9, 0));
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QLineEdit>
 
+#include <unistd.h>
+
 #include "common/core/file_io.h"
 #include "common/gui/data_exchange.h"
 #include "quenor/core/config_reader.h"
@@ -281,9 +283,11 @@ TEST_F(PopupTest, FileIsReadIntoTheDialog) {
   EXPECT_NEAR(dlg->m_readings.codes[quenor::kQUab], 5000, 40);
 }
 
-// A file that cannot be opened or cannot be right changes nothing; the
-// pop-up closes again as usual afterwards. A FIFO is refused at once, not
-// waited on; junk is refused, not loaded as a configuration without rows.
+// A file that cannot be opened or cannot be right changes nothing, and the
+// pop-up closes once its message is answered (its name edit does not get
+// the focus back to close it later). A FIFO or a device is refused at once,
+// not waited on, with a message that names it; junk is refused, not loaded
+// as a configuration without rows.
 TEST_F(PopupTest, FileThatCannotBeRead) {
   Load(vqd::test::DefaultMonitorConfig());
   const quenor::RowTable rows = dlg->m_config.rows;
@@ -298,22 +302,24 @@ TEST_F(PopupTest, FileThatCannotBeRead) {
   const vqd::test::Fifo fifo(records.Path() + "/pipe.dat");
   ASSERT_TRUE(fifo.Made());
   const vqd::test::DeviceNode node(records.Path() + "/zero.dat");
+  const std::string notAFile = ": это не обычный файл";
   struct Case {
     std::string path;
     std::string text;
   };
   std::vector<Case> cases = {
       {records.Path() + "/missing.dat", "Не могу создать файл "},
-      {fifo.Path(), "Не могу создать файл "},
+      {fifo.Path(), "Не могу прочитать файл " + fifo.Path() + notAFile},
       {cut, "Длина текста в файле конфигурации больше самого файла"},
       {zeros, "В файле конфигурации нет ни одного регистра для опроса"},
       {tooLong, "Файл конфигурации длиннее 1 МБ"},
   };
-  if (node.Made()) cases.push_back({node.Path(), "Не могу создать файл "});
-  dlg->SendCommand(IDC_FILE, STN_CLICKED);
-  COpenFile& p = *dlg->m_pOpenFile;
+  if (node.Made()) cases.push_back({node.Path(), "Не могу прочитать файл " + node.Path() + notAFile});
   for (const auto& c : cases) {
     ui.Clear();
+    dlg->SendCommand(IDC_FILE, STN_CLICKED);
+    COpenFile& p = *dlg->m_pOpenFile;
+    ASSERT_TRUE(p.IsOpen());
     ui.fileAnswers.push_back(QString::fromStdString(c.path));
     p.SendCommand(IDC_OPEN_FILE, STN_CLICKED);
     ASSERT_EQ(ui.messages.size(), 1u) << c.path;
@@ -323,10 +329,9 @@ TEST_F(PopupTest, FileThatCannotBeRead) {
     EXPECT_EQ(dlg->m_config.configFileName, "VQD_4XX.dat");
     EXPECT_EQ(dlg->windowTitle().toStdString(), title);
     EXPECT_FALSE(dlg->m_bFileDialogOpen);
+    EXPECT_FALSE(p.IsOpen()) << c.path;
   }
   EXPECT_FALSE(fifo.Unblocked());
-  p.SendCommand(IDC_FILE_NAME, EN_KILLFOCUS);
-  EXPECT_FALSE(p.IsOpen());
   if (!node.Made()) GTEST_SKIP() << "the device node's case: " << node.WhyNot();
 }
 

@@ -7,10 +7,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -102,6 +104,44 @@ TEST_F(RealTimePoll, RtuOverAPseudoTerminal) {
     EXPECT_FALSE(dlg->m_port.IsOpen());
     slave.Stop();
   }
+  close(slaveFd);
+  close(master);
+}
+
+// A line that never goes quiet, in real time: a device on a
+// pseudo-terminal that sends 12 random bytes every 6 ms. Start returns at
+// once, and the first tick takes the babble for the bad answer it is.
+TEST_F(RealTimePoll, ALineThatNeverGoesQuiet) {
+  int master = -1, slaveFd = -1;
+  char name[256] = {};
+  ASSERT_EQ(openpty(&master, &slaveFd, name, nullptr, nullptr), 0);
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  std::atomic<bool> done{false};
+  std::thread babbler([&] {
+    uint32_t seed = 27;
+    uint8_t burst[12], discard[256];
+    while (!done) {
+      for (uint8_t& b : burst) b = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+      if (write(master, burst, sizeof burst) < 0) break;
+      while (read(master, discard, sizeof discard) > 0) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(6));
+    }
+  });
+  vqd::test::UserSelect(dlg->m_cbProtocol, kPollModbusRtu);
+  dlg->m_port.portName = name;
+  QElapsedTimer timer;
+  timer.start();
+  dlg->SendCommand(IDC_START, BN_CLICKED);
+  EXPECT_LT(timer.elapsed(), 1000);
+  ASSERT_TRUE(dlg->m_bPolling);
+  QTRY_VERIFY_WITH_TIMEOUT(!dlg->m_bPolling, 3000);
+  EXPECT_LT(timer.elapsed(), 2000);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, "Ошибка контрольной суммы");
+  EXPECT_FALSE(dlg->m_port.IsOpen());
+  done = true;
+  babbler.join();
   close(slaveFd);
   close(master);
 }
