@@ -255,21 +255,28 @@ void QtTimerBackend::TakeInputLeftByWaits() {
 }
 
 void QtTimerBackend::ReleaseWhenDue() {
+  if (ticksDue_) {
+    ticksDue_ = false;
+    for (const auto& [key, generation] : heldTicks_) {
+      QMetaObject::invokeMethod(this, [this, key = key, generation = generation] { Tick(key, generation); },
+                                Qt::QueuedConnection);
+    }
+    heldTicks_.clear();
+  }
   if (!waited_ || waiting_ > 0 || takingInAt_ >= 0 || LoopLevel() > releaseLevel_) return;
   Release();
 }
 
 void QtTimerBackend::Release() {
   waited_ = false;
-  for (const auto& [key, generation] : heldTicks_) {
-    QMetaObject::invokeMethod(this, [this, key = key, generation = generation] { Tick(key, generation); },
-                              Qt::QueuedConnection);
-  }
-  heldTicks_.clear();
   // Ahead of what was posted since, as it came before.
   for (Held& held : held_) QCoreApplication::postEvent(this, new HeldDelivery(std::move(held)), Qt::HighEventPriority);
   held_.clear();
-  // The input that the waits left in the window system's queue.
+  // The input that the waits left in the window system's queue is taken
+  // in at the pass that handles this nudge; the held ticks go after it, so
+  // that a timer whose handler waits most of its period does not keep the
+  // user's input (a close) out for good.
+  ticksAfterWake_ = !heldTicks_.empty();
   QCoreApplication::postEvent(this, new QEvent(kWake));
 }
 
@@ -278,7 +285,11 @@ bool QtTimerBackend::event(QEvent* event) {
     Deliver(static_cast<HeldDelivery*>(event)->held);
     return true;
   }
-  if (event->type() == kWake) return true;
+  if (event->type() == kWake) {
+    if (ticksAfterWake_) ticksDue_ = true;
+    ticksAfterWake_ = false;
+    return true;
+  }
   return QObject::event(event);
 }
 

@@ -128,6 +128,8 @@ class QtTimerBackend : public QObject, public vqd::TimerBackend {
   bool waited_ = false;          // a wait ended in a handler that has not returned yet
   int releaseLevel_ = 0;         // what is held goes at this loop level or an outer one
   bool watchingLoop_ = false;
+  bool ticksAfterWake_ = false;  // the held ticks go once the nudge of their release has been handled
+  bool ticksDue_ = false;        // ... which it has: at the loop's next pass
   std::map<Key, uint64_t> heldTicks_;  // missed periods count once
   std::vector<Held> held_;
 };

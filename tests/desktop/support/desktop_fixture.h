@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -24,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "common/gui/application.h"
 #include "common/gui/controls.h"
 #include "common/gui/dialog.h"
 #include "tests/desktop/support/x_input.h"
@@ -210,13 +210,12 @@ class DesktopTest : public ::testing::Test {
 
   // A close asked for while a program's transaction waits for a silent
   // device: the program's main dialog runs modally as in the program;
-  // `prepare` runs once it shows, then `start` is clicked, and
-  // closeAfterMs later the window manager's close box (or Esc) is used.
-  // The close comes while the transaction waits (in a loop nested in the
-  // dialog's). The message box the transaction shows at its end, if `box`,
-  // is answered with Enter; it must show before the dialog closes. The dialog's result:
-  // IDCANCEL when the close took, -1 when the dialog was still open after
-  // maxMs (it is then ended).
+  // `prepare` runs once it shows, then `start` is clicked, and, closeAfterMs
+  // later, as soon as the transaction waits, the window manager's close box
+  // (or Esc) is used. The message box the transaction shows at its end, if
+  // `box`, is answered with Enter; it must show before the dialog closes.
+  // The dialog's result: IDCANCEL when the close took, -1 when the dialog
+  // was still open after maxMs (it is then ended).
   int CloseDuringTransaction(vqd::gui::Dialog& d, const std::function<void()>& prepare, int start, bool esc,
                              int closeAfterMs, bool box, int maxMs = 15000) {
     bool boxShown = false;
@@ -232,10 +231,17 @@ class DesktopTest : public ::testing::Test {
       prepare();
       input.SetSettling(false);
       input.Click(d.Item(start));
+      // The close comes while the transaction waits, closeAfterMs after the
+      // click at the earliest.
       QTimer::singleShot(closeAfterMs, &d, [&] {
-        EXPECT_GE(QThread::currentThread()->loopLevel(), 2) << "no wait runs";
-        if (esc) input.Key(XK_Escape);
-        else input.RequestClose(&d);
+        auto* poll = new QTimer(&d);
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+          if (!vqd::gui::ApplicationTimers()->Holding()) return;
+          poll->stop();
+          if (esc) input.Key(XK_Escape);
+          else input.RequestClose(&d);
+        });
+        poll->start(5);
       });
     });
     QTimer::singleShot(maxMs, &d, [&] {
