@@ -77,8 +77,9 @@ class Clock {
 
   // Waits for a device. As with the sleeps, a wait of the GUI thread keeps
   // the windows painting (where the clock has an event loop to run), while
-  // user input and the dialog timers' ticks wait until the handler has
-  // returned.
+  // user input, the dialog timers' ticks and whatever else would run the
+  // program's handlers (focus changes, posted calls, a close request) wait
+  // until the handler has returned.
   //
   // Up to timeoutMs for a descriptor to become readable or writable. This
   // default is a plain poll() in real time.

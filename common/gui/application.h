@@ -23,6 +23,8 @@ class QTimer;
 
 namespace vqd::gui {
 
+class HeldDelivery;
+
 // Window timers of the real clock: one QTimer per (target, id), firing the
 // target's OnTimerTick from the event loop. They belong to the GUI thread:
 // a call from another thread stops the program with a diagnostic. Each
@@ -33,15 +35,25 @@ namespace vqd::gui {
 // Waits on the GUI thread (a handler's sleep on the real clock, or its wait
 // for a device's descriptor) run the event loop, so that the windows keep
 // painting, while nothing else of the program runs inside the waiting
-// handler: the user's input stays in the
-// window system's queue, the ticks of these timers that fall due are held,
-// and so are the presses and text that arrive by other ways (a button
-// pressed through the accessibility bus, as a screen reader does, or by
-// its mnemonic; an input method's text); all of it reaches the program
-// once the handler has returned to the event loop. Waits on other threads
-// are plain ones. The virtual clock's waits on the GUI thread handle the
-// events pending at each of their steps the same way
-// (VirtualClock::SetEventLoop, HandlePendingEvents).
+// handler: its dialogs receive nothing but paint and the events the wait
+// itself is for. The user's input stays in the window system's queue; the
+// rest is held by the layer and handed over, in the order it came, once the
+// handler has returned to the event loop (the loop that ran it runs again,
+// no wait running): the ticks of these timers that fell due, focus changes
+// and window activation, calls posted from other threads (PostToGuiThread),
+// presses and text that arrive by other ways (a button pressed through the
+// accessibility bus, as a screen reader does, or by its mnemonic; an input
+// method's text) and a window system's request to close a window. A modal
+// box or dialog that the handler opens after a wait first takes in the
+// input the wait left queued, so that the box does not swallow it: a close
+// request (the window manager's close box, Esc) is held and reaches its
+// window after the box, keys and mnemonics are held as well, and mouse
+// clicks on the windows the box blocks go, as they would in the box. A held
+// close or key reaches its window only while no modal box blocks it. A box
+// that opens inside a wait runs its own loop, which holds nothing: it works
+// as anywhere else. Waits on other threads are plain ones. The virtual
+// clock's waits on the GUI thread handle the events pending at each of
+// their steps the same way (VirtualClock::SetEventLoop, HandlePendingEvents).
 class QtTimerBackend : public QObject, public vqd::TimerBackend {
   Q_OBJECT
  public:
@@ -56,14 +68,35 @@ class QtTimerBackend : public QObject, public vqd::TimerBackend {
   void HandlePendingEvents() override;
   bool Running(vqd::TimerTarget* target, int id) const { return timers_.count({target, id}) != 0; }
 
+  // Whether what reaches the program now is held: a wait runs and the event
+  // loop at hand is its own (not that of a box opened inside it).
+  bool Holding() const;
+  // Holds a call for receiver until the handler that waits has returned;
+  // false, holding nothing, when no wait holds now.
+  bool HoldCall(QObject* receiver, std::function<void()> call);
+  // Before a modal box or dialog opens: takes in what the waits of the
+  // running handler left in the window system's queue (see above).
+  void TakeInputLeftByWaits();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
+  friend class HeldDelivery;
   using Key = std::pair<vqd::TimerTarget*, int>;
   struct Timer {
     QTimer* timer = nullptr;
     uint64_t generation = 0;  // the run: counts the starts of all timers
+  };
+
+  // Something held: an event for its receiver (a copy of the one that
+  // came), or a call.
+  struct Held {
+    QPointer<QObject> receiver;
+    std::unique_ptr<QEvent> event;
+    std::function<void()> call;
+    bool input = false;  // a close request, a key or a mnemonic: waits for its window to be free
   };
 
   // A tick of the given run of a timer.
@@ -74,17 +107,31 @@ class QtTimerBackend : public QObject, public vqd::TimerBackend {
   // connects to the loop's quit() ends it earlier (arm must not end it at
   // once). True when it ended before the time was up.
   bool Wait(int64_t ms, const std::function<void(QEventLoop&)>& arm = {});
-  // What a wait holds, for the scope of one: the outermost hands it over.
-  void BeginWait();
+  // A wait's scope: holdLevel is the loop level at which its events are
+  // handled.
+  void BeginWait(int holdLevel);
   void EndWait();
-  // Hands over what was held while the waits ran.
-  void ReleaseHeld();
+  void Hold(Held held);
+  // Runs at every pass of the event loop: hands over what is held once
+  // the handler that waited has returned.
+  void ReleaseWhenDue();
+  void Release();
+  // A held item's turn: delivered, or held again while a wait holds or a
+  // modal box blocks its window.
+  void Deliver(Held& held);
 
   std::map<Key, Timer> timers_;
   uint64_t generation_ = 0;
-  int waiting_ = 0;  // nested waits running
+  int waiting_ = 0;              // nested waits running
+  std::vector<int> holdLevels_;  // the loop level of each running wait
+  int takingInAt_ = -1;          // the loop level of TakeInputLeftByWaits while it runs
+  bool waited_ = false;          // a wait ended in a handler that has not returned yet
+  int releaseLevel_ = 0;         // what is held goes at this loop level or an outer one
+  bool watchingLoop_ = false;
+  bool ticksAfterWake_ = false;  // the held ticks go once the nudge of their release has been handled
+  bool ticksDue_ = false;        // ... which it has: at the loop's next pass
   std::map<Key, uint64_t> heldTicks_;  // missed periods count once
-  std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> heldInput_;
+  std::vector<Held> held_;
 };
 
 // Called by a program's main right after constructing its QApplication:

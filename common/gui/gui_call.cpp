@@ -1,5 +1,7 @@
 #include "common/gui/gui_call.h"
 
+#include "common/gui/application.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -27,9 +29,20 @@ struct CallState {
 
 }  // namespace
 
+namespace {
+
+// Runs a call that arrived on the GUI thread, unless a wait holds it (it
+// then runs once the waiting handler has returned).
+void RunOrHold(QObject* receiver, std::function<void()> fn) {
+  if (QtTimerBackend* held = ApplicationTimers(); held && held->HoldCall(receiver, fn)) return;
+  fn();
+}
+
+}  // namespace
+
 void PostToGuiThread(QObject* receiver, std::function<void()> fn) {
   if (!receiver || !QCoreApplication::instance()) return;
-  QMetaObject::invokeMethod(receiver, [fn = std::move(fn)] { fn(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(receiver, [receiver, fn = std::move(fn)] { RunOrHold(receiver, fn); }, Qt::QueuedConnection);
 }
 
 GuiCallResult CallOnGuiThread(QObject* receiver, std::function<void()> fn, const std::atomic<bool>* abandon) {
@@ -40,20 +53,19 @@ GuiCallResult CallOnGuiThread(QObject* receiver, std::function<void()> fn, const
   }
   auto state = std::make_shared<CallState>();
   QPointer<QObject> guard(receiver);
-  QMetaObject::invokeMethod(
-      receiver,
-      [state, fn = std::move(fn)] {
-        {
-          std::lock_guard<std::mutex> lock(state->mutex);
-          if (state->cancelled) return;
-          state->started = true;
-        }
-        fn();
-        std::lock_guard<std::mutex> lock(state->mutex);
-        state->finished = true;
-        state->done.notify_all();
-      },
-      Qt::QueuedConnection);
+  auto run = [state, fn = std::move(fn)] {
+    {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      if (state->cancelled) return;
+      state->started = true;
+    }
+    fn();
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->finished = true;
+    state->done.notify_all();
+  };
+  QMetaObject::invokeMethod(receiver, [receiver, run = std::move(run)] { RunOrHold(receiver, run); },
+                            Qt::QueuedConnection);
   std::unique_lock<std::mutex> lock(state->mutex);
   for (;;) {
     if (state->done.wait_for(lock, kLookAgain, [&] { return state->finished; })) return GuiCallResult::Done;

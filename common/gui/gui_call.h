@@ -8,6 +8,10 @@
 // application goes away or when the caller's abandon flag is raised, so that
 // a GUI thread that is busy waiting for the worker (Stop joining it) cannot
 // deadlock with it.
+//
+// A call that reaches the GUI thread while a handler there waits for a
+// device is held with the rest of what the wait holds and runs, in the order
+// the calls came, once the handler has returned (application.h).
 #pragma once
 
 #include <QObject>

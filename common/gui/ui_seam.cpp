@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include "common/gui/application.h"
 #include "common/gui/dialog.h"
 #include "common/gui/win_types.h"
 
@@ -32,6 +33,9 @@ int RunModalLoop(QDialog& dialog, QWidget* owner) {
       popup = next != popup ? next : nullptr;
     }
   });
+  // What the running handler's waits left queued is taken in before the
+  // box blocks its windows.
+  if (QtTimerBackend* timers = ApplicationTimers()) timers->TakeInputLeftByWaits();
   const int result = dialog.exec();
   QObject::disconnect(closePopups);
   ReturnFocusTo(window);

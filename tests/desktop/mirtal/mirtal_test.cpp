@@ -1,5 +1,9 @@
 // Mirtal on a real desktop: the IP address boxes of the Ethernet port, the
 // texts of its dialogs, the focus around its modal boxes and dialogs.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QThread>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +19,8 @@
 #include "tests/desktop/support/ip_forms.h"
 #include "tests/desktop/support/text_fit.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/served_pty.h"
+#include "tools/sim/transducer_sim.h"
 
 namespace vqd::test {
 namespace {
@@ -183,6 +189,102 @@ TEST_F(MirtalDesktop, EveryTextFits) {
   properties.EndDialog(IDCANCEL);
 
   ExpectAboutBoxTextsFit(MirtalAboutTexts(), dlg.get(), "mirtal-about");
+}
+
+// A simulated transducer on COM1 of a port folder of the test's own.
+class MirtalWaitsDesktop : public DesktopTest {
+ protected:
+  TempDir home;
+  ScopedEnv config{"XDG_CONFIG_HOME", home.Path()};
+};
+
+// The close box or Esc used while "Чтение" or "Запись" waits for a silent
+// transducer closes Mirtal once the handler has returned: a read when it
+// has sent its request, a write after the message it ends with (a register
+// table without ratios and setpoints: nothing to write once the transducer
+// is awake).
+TEST_F(MirtalWaitsDesktop, ACloseDuringATransactionClosesAfterIt) {
+  vqd::sim::TransducerSim unit{[] {
+    vqd::sim::TransducerConfig silent;
+    silent.fault = vqd::sim::TransducerConfig::Fault::Silence;
+    return silent;
+  }()};
+  ServedOnPty served{unit, "COM1"};
+  ASSERT_EQ(served.Error(), "");
+  struct Case {
+    const char* what;
+    int start;
+    bool box;
+  };
+  for (const Case& c : {Case{"Чтение", IDC_READ, false}, Case{"Запись", IDC_WRITE, true}}) {
+    for (const bool esc : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (esc ? ", Esc" : ", close box"));
+      CMirtalDlg dlg;
+      EXPECT_EQ(CloseDuringTransaction(dlg, [&dlg] { dlg.BuildRegisterTable(4991); }, c.start, esc, 300, c.box),
+                IDCANCEL);
+    }
+  }
+}
+
+// The loop level at which a widget's focus changes reach it.
+class FocusLevels : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::FocusOut) levels.push_back(QThread::currentThread()->loopLevel());
+    return false;
+  }
+  std::vector<int> levels;
+};
+
+// Focus moved to another window while "Чтение" and "Запись" wait for the
+// transducer, started (by the accessibility bus, as a screen reader
+// presses) with the focus in a ratio field: the field's kill-focus
+// handler, which takes the fields in and builds the ratio block anew, runs
+// after the handler, not inside it; the transactions end as without it.
+TEST_F(MirtalWaitsDesktop, FocusLeavingDuringATransactionReachesTheDialogAfterIt) {
+  vqd::sim::TransducerSim unit;
+  ServedOnPty served{unit, "COM1"};
+  ASSERT_EQ(served.Error(), "");
+  ScriptedUi ui;
+  ScopedUi useUi{&ui};
+  CMirtalDlg dlg;
+  dlg.Create();
+  QWidget other;
+  other.resize(200, 100);
+  ASSERT_TRUE(ShowFocused(&other));
+  ASSERT_TRUE(ShowFocused(&dlg));
+  // A read first: the ratio fields are there for a transducer that has them.
+  dlg.SendCommand(IDC_READ, BN_CLICKED);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.m_port.IsOpen(); }, 20000));
+  ASSERT_TRUE(dlg.IsWindowEnabled(IDC_VOLTAGE_RATIO_A));
+  FocusLevels focus;
+  dlg.Edit(IDC_VOLTAGE_RATIO_A)->installEventFilter(&focus);
+  for (const int start : {IDC_READ, IDC_WRITE}) {
+    SCOPED_TRACE(start == IDC_READ ? "Чтение" : "Запись");
+    ASSERT_TRUE(ShowFocused(&dlg));
+    dlg.SetItemFocus(IDC_VOLTAGE_RATIO_A);
+    ASSERT_EQ(FocusIsOn(dlg.Edit(IDC_VOLTAGE_RATIO_A)), "");
+    const QString ratio = dlg.GetDlgItemText(IDC_VOLTAGE_RATIO_A);
+    focus.levels.clear();
+    ui.messages.clear();
+    // Away while the handler waits for the transducer's wake-up.
+    QTimer::singleShot(150, &other, [&] { other.activateWindow(); });
+    QAccessible::queryAccessibleInterface(dlg.Item(start))->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !focus.levels.empty(); }, kWindowWaitMs));
+    EXPECT_EQ(focus.levels, std::vector<int>{0});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.m_port.IsOpen(); }, 20000));
+    QTest::qWait(100);
+    EXPECT_EQ(dlg.GetDlgItemText(IDC_VOLTAGE_RATIO_A), ratio);
+    std::vector<std::string> told;
+    for (const MessageRecord& m : ui.messages) told.push_back(m.text.toStdString());
+    if (start == IDC_READ) {
+      EXPECT_TRUE(told.empty()) << told.front();
+      EXPECT_EQ(dlg.GetDlgItemText(IDC_MODEL_LABEL).toStdString(), "VQD499-11");
+    } else {
+      EXPECT_EQ(told, std::vector<std::string>{"Запись данных прошла успешно"});
+    }
+  }
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "tests/desktop/support/desktop_fixture.h"
 #include "tests/desktop/support/text_fit.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/served_pty.h"
+#include "tools/sim/display_sim.h"
 
 namespace vqd::test {
 namespace {
@@ -80,6 +82,45 @@ TEST_F(DorvaneDesktop, EveryTextFits) {
       input.Click(dlg.Item(series.radioId));
       ASSERT_TRUE(dlg.IsDlgButtonChecked(series.radioId)) << series.label;
       ExpectEveryTextFits(dlg, std::string(name) + "-" + std::to_string(series.radioId));
+    }
+  }
+}
+
+// The real message boxes, a silent display unit of the VQD series on COM1.
+class DorvaneCloseDesktop : public DesktopTest {
+ protected:
+  TempDir home;
+  ScopedEnv config{"XDG_CONFIG_HOME", home.Path()};
+  vqd::sim::DisplaySim unit{[] {
+    vqd::sim::DisplayConfig silent;
+    silent.silent = true;
+    return silent;
+  }()};
+  ServedOnPty served{unit, "COM1"};
+};
+
+// The close box or Esc used while "Чтение" waits for the silent unit closes
+// Dorvane once the read has told that no data came; used while the test
+// stream runs ("Старт тест": every tick opens the port and sends with
+// waits), it closes it at the end of the tick it came in.
+TEST_F(DorvaneCloseDesktop, ACloseDuringATransactionClosesAfterIt) {
+  ASSERT_EQ(served.Error(), "");
+  struct Case {
+    const char* what;
+    int start;
+    int closeAfterMs;
+    bool box;
+  };
+  for (const Case& c : {Case{"Чтение", IDC_READ, 400, true}, Case{"Старт тест", IDC_TEST, 1000, false}}) {
+    for (const bool esc : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (esc ? ", Esc" : ", close box"));
+      CHexluDlg dlg;
+      const auto choosePort = [&dlg] {
+        dlg.Combo(IDC_PORT)->SetCurSel(1);
+        dlg.SendCommand(IDC_PORT, CBN_SELCHANGE);
+      };
+      EXPECT_EQ(CloseDuringTransaction(dlg, choosePort, c.start, esc, c.closeAfterMs, c.box), IDCANCEL);
+      EXPECT_FALSE(dlg.m_port.IsOpen());
     }
   }
 }

@@ -9,6 +9,8 @@
 #include "tests/desktop/support/desktop_fixture.h"
 #include "tests/desktop/support/text_fit.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/served_pty.h"
+#include "tools/sim/indicator_sim.h"
 
 namespace vqd::test {
 namespace {
@@ -46,6 +48,32 @@ TEST_F(TalvikDesktop, EveryTextFits) {
   input.Click(dlg.Item(IDC_REDUCED_LIST));
   ExpectEveryTextFits(dlg, "talvik-reduced");
   ExpectAboutBoxTextsFit(TalvikAboutTexts(), &dlg, "talvik-about");
+}
+
+// The real message boxes, a silent indicator unit on COM1.
+class TalvikCloseDesktop : public DesktopTest {
+ protected:
+  TempDir home;
+  ScopedEnv config{"XDG_CONFIG_HOME", home.Path()};
+  TempDir machine;
+  ScopedEnv machineKeys{"VQD_MACHINE_REGISTRY", machine.Path()};
+  vqd::sim::IndicatorSim unit{[] {
+    vqd::sim::IndicatorConfig silent;
+    silent.silent = true;
+    return silent;
+  }()};
+  ServedOnPty served{unit, "COM1"};
+};
+
+// The close box or Esc used while "Чтение" waits for the silent unit closes
+// Talvik once the read has told its failure.
+TEST_F(TalvikCloseDesktop, ACloseDuringAReadClosesAfterItsMessage) {
+  ASSERT_EQ(served.Error(), "");
+  for (const bool esc : {false, true}) {
+    SCOPED_TRACE(esc ? "Esc" : "close box");
+    CTalvikDlg dlg;
+    EXPECT_EQ(CloseDuringTransaction(dlg, [] {}, IDC_READ, esc, 400, true), IDCANCEL);
+  }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "common/gui/application.h"
 #include "common/gui/controls.h"
 #include "common/gui/dialog.h"
 #include "tests/desktop/support/x_input.h"
@@ -205,6 +206,52 @@ class DesktopTest : public ::testing::Test {
     input.Key(XK_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, kWindowWaitMs));
     EXPECT_EQ(d.result(), vqd::gui::IDCANCEL);
+  }
+
+  // A close asked for while a program's transaction waits for a silent
+  // device: the program's main dialog runs modally as in the program;
+  // `prepare` runs once it shows, then `start` is clicked, and, closeAfterMs
+  // later, as soon as the transaction waits, the window manager's close box
+  // (or Esc) is used. The message box the transaction shows at its end, if
+  // `box`, is answered with Enter; it must show before the dialog closes.
+  // The dialog's result: IDCANCEL when the close took, -1 when the dialog
+  // was still open after maxMs (it is then ended).
+  int CloseDuringTransaction(vqd::gui::Dialog& d, const std::function<void()>& prepare, int start, bool esc,
+                             int closeAfterMs, bool box, int maxMs = 15000) {
+    bool boxShown = false;
+    QTimer::singleShot(0, &d, [&] {
+      if (box) {
+        AnswerNextModal([&](QDialog* shown) {
+          boxShown = true;
+          EXPECT_TRUE(d.isVisible()) << MessageOf(shown);
+          input.Key(XK_Return);
+        });
+      }
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&d, kWindowWaitMs));
+      prepare();
+      input.SetSettling(false);
+      input.Click(d.Item(start));
+      // The close comes while the transaction waits, closeAfterMs after the
+      // click at the earliest.
+      QTimer::singleShot(closeAfterMs, &d, [&] {
+        auto* poll = new QTimer(&d);
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+          if (!vqd::gui::ApplicationTimers()->Holding()) return;
+          poll->stop();
+          if (esc) input.Key(XK_Escape);
+          else input.RequestClose(&d);
+        });
+        poll->start(5);
+      });
+    });
+    QTimer::singleShot(maxMs, &d, [&] {
+      if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget()); open && open != &d) open->reject();
+      d.done(-1);
+    });
+    const int result = d.DoModal();
+    input.SetSettling(true);
+    EXPECT_EQ(boxShown, box);
+    return result;
   }
 
   XInput input;

@@ -74,6 +74,19 @@ void XInput::Key(unsigned long keysym, std::initializer_list<unsigned long> modi
   Settle();
 }
 
+void XInput::RequestClose(const QWidget* window) {
+  if (!dpy_) return;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = static_cast<Window>(window->window()->winId());
+  e.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy_, e.xclient.window, False, NoEventMask, &e);
+  Settle();
+}
+
 void XInput::Type(const QString& text) {
   if (!dpy_) return;
   for (const QChar c : text) {

@@ -29,6 +29,9 @@ class XInput {
   // Presses and releases a key (an X keysym: XK_Return, XK_period, ...)
   // with the modifier keys held.
   void Key(unsigned long keysym, std::initializer_list<unsigned long> modifiers = {});
+  // Asks for a window to be closed as a window manager does for its close
+  // box: the WM_DELETE_WINDOW message of the window manager protocols.
+  void RequestClose(const QWidget* window);
   // Types text, one key per character (digits, Latin letters and
   // punctuation of the US keyboard).
   void Type(const QString& text);
