@@ -1,12 +1,15 @@
 // Quenor on a real desktop while its poll cycle waits for a MODBUS TCP
 // device that is slow to accept the connection and slow to answer: focus
 // that moves to another window in the middle of a wait reaches the dialog
-// once the waiting handler has returned, and the run goes on as without it.
+// once the waiting handler has returned, and the run goes on as without it;
+// and a message of the IEC 60870-5-104 worker that comes while a handler
+// waits opens its box after the handler, a box that works.
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QThread>
 #include <QTimer>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "tests/desktop/support/desktop_fixture.h"
 #include "tests/support/monitor_config.h"
 #include "tests/support/scoped_env.h"
+#include "tools/sim/iec104_sim.h"
 #include "tools/sim/modbus_slave.h"
 
 namespace vqd::test {
@@ -30,6 +34,12 @@ constexpr uint32_t kDeviceIp = 0x0A000007;  // 10.0.0.7
 constexpr int64_t kLateMs = 1000;
 
 int LoopLevel() { return QThread::currentThread()->loopLevel(); }
+
+// A press as the accessibility bus brings it (a screen reader's): the
+// button's delayed click, the way its mnemonic presses it too.
+void PressThroughAccessibility(QWidget* w) {
+  QAccessible::queryAccessibleInterface(w)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
 
 // Quenor's main dialog with a note of what reaches it: the focus leaving
 // its edits, at the loop level of a wait when it comes inside one (the
@@ -66,15 +76,15 @@ class QuenorWaitsDesktop : public DesktopTest {
   ScopedEnv portEnv{"VQD_PORTS", ports.Path()};
 };
 
-// Polling over MODBUS TCP, started (by the
-// accessibility bus, as a screen reader presses) with the focus in the
-// device address, where a new address has just been typed; another window
-// is activated while Start waits for the connection, or while a poll waits
-// for its reply. The focus leaving the address edit (whose handler takes
-// every field in and would ask about one that fails its check) or the
-// period edit reaches the dialog after the handler, not inside its wait:
-// no message is asked for, and the device gets the same requests, to the
-// address typed, as when the focus stays.
+// Polling over MODBUS TCP, started (by the accessibility bus, as a screen
+// reader presses) with the focus in the device address, where a new
+// address has just been typed; another window is activated while Start
+// waits for the connection, or while a poll waits for its reply. The focus
+// leaving the address edit (whose handler takes every field in and would
+// ask about one that fails its check) or the period edit reaches the dialog
+// after the handler, not inside its wait: no message is asked for, and the
+// device gets the same requests, to the address typed, as when the focus
+// stays.
 TEST_F(QuenorWaitsDesktop, FocusLeavingDuringATcpWaitReachesTheDialogAfterIt) {
   enum class Away { Never, WhileConnecting, WhileAPollWaits };
   struct Case {
@@ -123,9 +133,7 @@ TEST_F(QuenorWaitsDesktop, FocusLeavingDuringATcpWaitReachesTheDialogAfterIt) {
     input.Type(QStringLiteral("7"));
     ASSERT_EQ(FocusIsOn(dlg.Edit(IDC_ADDRESS)), "");
     if (c.away == Away::WhileConnecting) goAwayInTheNextWait();
-    QAccessible::queryAccessibleInterface(dlg.Item(IDC_START))
-        ->actionInterface()
-        ->doAction(QAccessibleActionInterface::pressAction());
+    PressThroughAccessibility(dlg.Item(IDC_START));
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.startReturned; }, 2 * kLateMs + kWindowWaitMs));
     ASSERT_TRUE(dlg.m_bPolling);
     EXPECT_EQ(dlg.m_nDeviceAddress, 7);
@@ -163,6 +171,78 @@ TEST_F(QuenorWaitsDesktop, FocusLeavingDuringATcpWaitReachesTheDialogAfterIt) {
     ASSERT_GE(sent.size(), 2u);
     sent.resize(2);
     EXPECT_EQ(sent, sentWhenTheFocusStays);
+  }
+}
+
+// Whether the PC has sent an IEC-104 interrogation command: an I-frame
+// whose ASDU is of that type.
+bool InterrogationSent(const MemoryStream& stream) {
+  for (const std::vector<uint8_t>& apdu : stream.HostSends())
+    if (apdu.size() > 6 && (apdu[2] & 1) == 0 && apdu[6] == quenor::kTypeInterrogation) return true;
+  return false;
+}
+
+// "Синхронизация часов" pressed while IEC-104 polling starts, just after
+// the worker has sent its interrogation: the handler waits a poll period
+// before it asks for the clock command, and meanwhile the station refuses
+// the interrogation. The worker's message opens its box once the handler
+// has returned, and the box's OK works with the mouse, through the
+// accessibility bus (the delayed click of a mnemonic: Quenor's boxes have
+// none of their own) and with Enter; the worker's end stops polling.
+TEST_F(QuenorWaitsDesktop, AWorkerMessageDuringAWaitShowsItsBoxAfterIt) {
+  ScopedUi realUi{nullptr};
+  struct Case {
+    const char* answer;
+    std::function<void(QDialog*)> press;
+  };
+  const Case cases[] = {
+      {"a click", [&](QDialog* box) { ClickButton(box, QStringLiteral("OK")); }},
+      {"the accessibility bus",
+       [&](QDialog* box) {
+         for (QPushButton* b : box->findChildren<QPushButton*>())
+           if (b->text() == QStringLiteral("OK")) PressThroughAccessibility(b);
+       }},
+      {"Enter", [&](QDialog*) { input.Key(XK_Return); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    vqd::sim::ModbusSlave readings;
+    vqd::sim::Iec104SimConfig config;
+    config.station.sizes = quenor::kIec104Sizes;
+    config.station.refuseCause = 47;  // unknown information object address
+    config.answerDelayMs = 200;
+    vqd::sim::Iec104MemoryDevice station(readings, config);
+    MemoryStream stream;
+    stream.Attach(&station);
+    MemoryStreamConnector connector;
+    connector.Bind({kDeviceIp, quenor::kIec104Port}, &stream);
+    ScopedStreamConnector useConnector(&connector);
+
+    CQuenorDlg dlg;
+    dlg.Create();
+    dlg.m_config = DefaultMonitorConfig();
+    dlg.ShowLoadedConfig();
+    dlg.FinishConfigLoading();
+    UserSelect(dlg.m_cbProtocol, kPollIec104);
+    dlg.m_ipAddress->SetAddress(kDeviceIp);
+    dlg.m_nIecPollMode = quenor::kIecPollGroup;
+    dlg.m_nPollPeriod = 1500;  // the clock handler's wait
+    dlg.UpdateData(false);
+    ASSERT_TRUE(ShowFocused(&dlg));
+
+    std::vector<std::string> seen;
+    AnswerNextModal([&](QDialog* box) {
+      seen.push_back("box: " + MessageOf(box));
+      c.press(box);
+    });
+    dlg.SendCommand(IDC_START, BN_CLICKED);
+    ASSERT_TRUE(dlg.m_bPolling);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return InterrogationSent(stream); }, kWindowWaitMs));
+    dlg.SendCommand(IDC_SYNC_CLOCK, BN_CLICKED);
+    seen.push_back("clock handler returned");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen.size() == 2 && !dlg.m_bPolling; }, 2 * kWindowWaitMs));
+    EXPECT_EQ(seen, (std::vector<std::string>{"clock handler returned", "box: Неизвестный адрес объекта информации"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, kWindowWaitMs));
   }
 }
 
