@@ -1,9 +1,5 @@
 // Dorvane and Dorvane40 on a real desktop: the texts of their dialog for
 // every display series.
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <memory>
 #include <vector>
 
@@ -12,6 +8,7 @@
 #include "panels/dorvane40/core/qmx40_profile.h"
 #include "tests/desktop/support/desktop_fixture.h"
 #include "tests/desktop/support/text_fit.h"
+#include "tests/support/own_com_port.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/served_pty.h"
 #include "tools/sim/display_sim.h"
@@ -20,27 +17,6 @@ namespace vqd::test {
 namespace {
 
 using namespace vqd::gui;
-
-// A pseudo-terminal of the test's own behind "COM1" of a port folder of its
-// own: Dorvane40 opens the port chosen at once, and no other program may
-// hold it.
-class OwnComPort {
- public:
-  OwnComPort() : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
-    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0)
-      ok_ = symlink(ptsname(master_), (folder_.Path() + "/COM1").c_str()) == 0;
-  }
-  ~OwnComPort() {
-    if (master_ >= 0) close(master_);
-  }
-  bool Ok() const { return ok_; }
-
- private:
-  int master_;
-  bool ok_ = false;
-  TempDir folder_;
-  ScopedEnv ports_{"VQD_PORTS", folder_.Path()};
-};
 
 class DorvaneDesktop : public DesktopTest {
  protected:

@@ -2,10 +2,6 @@
 // chooses in their drop-down lists, with the mouse and with the keyboard,
 // and what is chosen reaches the main dialog; the file pop-up around its
 // file dialog; message boxes answered with Enter; the IP address box.
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <QLabel>
 
 #include <cstdio>
@@ -23,6 +19,7 @@
 #include "tests/desktop/support/ip_forms.h"
 #include "tests/desktop/support/text_fit.h"
 #include "tests/support/monitor_config.h"
+#include "tests/support/own_com_port.h"
 #include "tests/support/scoped_env.h"
 
 namespace vqd::test {
@@ -256,33 +253,13 @@ TEST_F(QuenorDesktop, EveryTextFits) {
   ExpectAboutBoxTextsFit(QuenorAboutTexts(), dlg.get(), "quenor-about");
 }
 
-// A line nobody answers on: a pseudo-terminal of the test's own behind
-// "COM1" of a port folder of its own.
-class SilentLine {
- public:
-  SilentLine() : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
-    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0)
-      ok_ = symlink(ptsname(master_), (folder_.Path() + "/COM1").c_str()) == 0;
-  }
-  ~SilentLine() {
-    if (master_ >= 0) close(master_);
-  }
-  bool Ok() const { return ok_; }
-
- private:
-  int master_;
-  bool ok_ = false;
-  TempDir folder_;
-  ScopedEnv ports_{"VQD_PORTS", folder_.Path()};
-};
-
 class QuenorCloseDesktop : public DesktopTest {};
 
 // The close box or Esc used while "Старт" over MODBUS RTU waits (the line
 // settles) stops polling and closes Quenor once the handler has returned,
 // before the first poll finds that the device does not answer.
 TEST_F(QuenorCloseDesktop, ACloseDuringAPollClosesAfterIt) {
-  SilentLine line;
+  OwnComPort line;
   ASSERT_TRUE(line.Ok());
   for (const bool esc : {false, true}) {
     SCOPED_TRACE(esc ? "Esc" : "close box");
