@@ -1,7 +1,5 @@
 #include "common/gui/gui_call.h"
 
-#include "common/gui/application.h"
-
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -11,6 +9,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+
+#include "common/gui/application.h"
 
 namespace vqd::gui {
 
@@ -26,10 +26,6 @@ struct CallState {
   bool finished = false;
   bool cancelled = false;
 };
-
-}  // namespace
-
-namespace {
 
 // Runs a call that arrived on the GUI thread, unless a wait holds it (it
 // then runs once the waiting handler has returned).
